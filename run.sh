@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Release program and starts it.
 # Usage: ./run.sh [options] [cartridge]
+# The program runs in build/release/run, where the build puts the demo
+# cartridge at GAME/WSC/0171.ws and where log.zeblog is written.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$ROOT/tools/deps.sh"
@@ -11,4 +13,21 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD" --target zebwin
 
-exec "$BUILD/app/zebwin" "$@"
+# Paths the user gives are relative to where they started us.
+args=()
+expect=""
+for a in "$@"; do
+  if [ "$expect" = path ]; then args+=("$(realpath -m -- "$a")"); expect=""; continue; fi
+  if [ "$expect" = value ]; then args+=("$a"); expect=""; continue; fi
+  case "$a" in
+    --screenshot) args+=("$a"); expect=path ;;
+    --frames|--fps|--scale|--keys|--benchmark) args+=("$a"); expect=value ;;
+    --screenshot=*) args+=("--screenshot=$(realpath -m -- "${a#--screenshot=}")") ;;
+    -*) args+=("$a") ;;
+    *) args+=("$(realpath -m -- "$a")") ;;
+  esac
+done
+
+mkdir -p "$BUILD/run"
+cd "$BUILD/run"
+exec "$BUILD/app/zebwin" "${args[@]+"${args[@]}"}"

@@ -1,12 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with assertions on and runs every test.
-set -euo pipefail
+# Installs what is missing, builds and runs every test:
+#   1. the normal build (assertions on) and the whole ctest suite;
+#   2. the same suite built with AddressSanitizer + UndefinedBehaviorSanitizer;
+#   3. each fuzz target for a short, bounded time on its seed corpus.
+# Exits nonzero when any stage fails. ZEB_SKIP_SANITIZE=1 / ZEB_SKIP_FUZZ=1
+# leave out stages 2 and 3 for a quick local run.
+set -uo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-zeb_install_deps test
+zeb_install_deps test || exit 1
 
-BUILD=build/test
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g" >/dev/null
-cmake --build "$BUILD"
-ctest --test-dir "$BUILD" --output-on-failure -j2
+status=0
+flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g")
+
+echo "=== build and test"
+cmake -S . -B build/test "${flags[@]}" >/dev/null || exit 1
+cmake --build build/test || exit 1
+ctest --test-dir build/test --output-on-failure -j2 || status=1
+
+if [ "${ZEB_SKIP_SANITIZE:-0}" != 1 ]; then
+  echo "=== sanitizer build and test"
+  cmake -S . -B build/asan "${flags[@]}" -DZEB_SANITIZE=ON -DZEB_BUILD_BENCH=OFF >/dev/null || exit 1
+  cmake --build build/asan || exit 1
+  # valgrind cannot run sanitized binaries; the host's X and SDL libraries
+  # keep a few allocations for the process's life.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j2 -LE valgrind || status=1
+fi
+
+if [ "${ZEB_SKIP_FUZZ:-0}" != 1 ] && [ -x fuzz/run.sh ]; then
+  echo "=== fuzz smoke runs"
+  for target in $(fuzz/run.sh --list); do
+    fuzz/run.sh "$target" 30 || status=1
+  done
+fi
+
+exit $status
