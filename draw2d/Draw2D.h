@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "Fixed16.h"
@@ -66,6 +67,14 @@ public:
     void FillCircle(const Point* centre, int radius, const RGB565* colour, int mode);
     void FillTriangle(const Triangle* t, const RGB565* colour, int mode);
 
+private:
+    bool ResolveSource(const Rect* src, Rect& s) const;
+    bool SetSourcePointers(size_t offset);
+    void Plot(int64_t px, int64_t py, int mode);
+    bool BeginBlended(int mode);
+    void EndBlended(int mode);
+
+public:
     // The fields are public: the blitters read them directly.
     int32_t width = 0;
     int32_t height = 0;

@@ -52,7 +52,7 @@ public:
 
 private:
     void FreeStorage();
-    int AllocatePixels(uint32_t bytes);
+    int AllocatePixels(uint64_t bytes);
 
     uint16_t width = 0;
     uint16_t height = 0;

@@ -1,0 +1,205 @@
+#include "Blitters.h"
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+enum Treatment { kPlain = 0, kKeyed = 1, kMasked = 2 };
+
+template <int Op>
+inline RGB565 Combine(RGB565 d, RGB565 s) {
+    static_assert(Op >= 0 && Op <= 5, "blend mode");
+    if constexpr (Op == 0) return s;
+    if constexpr (Op == 1) return PixelAddSat(d, s);
+    if constexpr (Op == 2) return PixelSubSat(d, s);
+    if constexpr (Op == 3) return PixelMix25(d, s);
+    if constexpr (Op == 4) return PixelMix50(d, s);
+    if constexpr (Op == 5) return PixelMix75(d, s);
+}
+
+// Reads source colours of one row: RGB565 pixels, or palette entries
+// selected by index bytes.
+template <int Format>
+struct Source;
+
+template <>
+struct Source<0> {
+    const RGB565* row;
+    RGB565 At(uint32_t u) const { return row[u]; }
+    void Move(ptrdiff_t pixels) { row += pixels; }
+};
+
+template <>
+struct Source<1> {
+    const RGB565* palette;
+    const uint8_t* row;
+    RGB565 At(uint32_t u) const { return palette[row[u]]; }
+    void Move(ptrdiff_t pixels) { row += pixels; }
+};
+
+template <int Format>
+Source<Format> SourceAtBlitState(const Draw2D& d) {
+    if constexpr (Format == 0) return Source<0>{static_cast<const RGB565*>(d.srcRow)};
+    else return Source<1>{static_cast<const RGB565*>(d.srcRow), d.indexRow};
+}
+
+template <int Format>
+Source<Format> SourceAtRow(const Draw2D& d, size_t offset) {
+    const Texture& t = *d.texture;
+    if constexpr (Format == 0) return Source<0>{static_cast<const RGB565*>(t.GetPixels()) + offset};
+    else return Source<1>{static_cast<const RGB565*>(t.GetPalette()), static_cast<const uint8_t*>(t.GetPixels()) + offset};
+}
+
+template <int Treat, int Op>
+inline void Put(RGB565* dst, RGB565 s, RGB565 key, const uint8_t* maskRow, uint32_t u) {
+    if constexpr (Treat == kMasked) {
+        *dst = PixelAlpha(*dst, s, maskRow[u] >> 3);
+    } else if constexpr (Treat == kKeyed) {
+        if (PixelIsNotKey(s, key)) *dst = Combine<Op>(*dst, s);
+    } else {
+        *dst = Combine<Op>(*dst, s);
+    }
+}
+
+// Unscaled: visits every source pixel of the clipped rectangle once. Source
+// rows are walked downward, except orientations 1 and 4 which start at the
+// last row; each visited row r then lands on destination row r (0, 1, 2, 4)
+// or destination column sh-1-r (3) or r (5).
+template <int Format, int Treat, int Orient, int Op>
+void BlitUnscaled(Draw2D& d) {
+    const int32_t sw = d.srcRight - d.srcLeft;
+    const int32_t sh = d.srcBottom - d.srcTop;
+    const ptrdiff_t texW = d.texture->GetWidth();
+    const ptrdiff_t rowStep = (Orient == 1 || Orient == 4) ? -texW : texW;
+    const ptrdiff_t W = d.width;
+    constexpr bool reversed = Orient == 2 || Orient == 4;
+    constexpr bool columns = Orient == 3 || Orient == 5;
+
+    Source<Format> src = SourceAtBlitState<Format>(d);
+    const uint8_t* maskRow = d.maskRow;
+    const RGB565 key = d.colorKey;
+
+    for (int32_t r = 0; r < sh; ++r) {
+        if constexpr (Format == 0 && Treat == kPlain && Op == 0 && (Orient == 0 || Orient == 1)) {
+            std::memcpy(d.dstRow + r * W, src.row, static_cast<size_t>(sw) * sizeof(RGB565));
+        } else {
+            RGB565* dst;
+            ptrdiff_t step;
+            if constexpr (columns) {
+                dst = d.dstRow + (Orient == 3 ? sh - 1 - r : r);
+                step = W;
+            } else {
+                dst = d.dstRow + r * W + (reversed ? sw - 1 : 0);
+                step = reversed ? -1 : 1;
+            }
+            for (int32_t u = 0; u < sw; ++u) Put<Treat, Op>(dst + u * step, src.At(static_cast<uint32_t>(u)), key, maskRow, static_cast<uint32_t>(u));
+        }
+        src.Move(rowStep);
+        if constexpr (Treat == kMasked) maskRow += rowStep;
+    }
+}
+
+// Scaled: the source is read forward from (srcLeft, srcTop); the order in
+// which destination pixels are visited realises the orientation. The outer
+// walk goes over destination rows (0, 1, 2, 4) or columns (3, 5). The
+// accumulators are unsigned so that sources up to 65535 pixels stay exact.
+template <int Format, int Treat, int Orient, int Op>
+void BlitScaled(Draw2D& d) {
+    constexpr bool columns = Orient == 3 || Orient == 5;
+    const int32_t dw = d.dstRight - d.dstLeft;
+    const int32_t dh = d.dstBottom - d.dstTop;
+    const int32_t outerN = columns ? dw : dh;
+    const int32_t innerN = columns ? dh : dw;
+    const uint32_t stepA = static_cast<uint32_t>(columns ? d.stepY.raw : d.stepX.raw);
+    const uint32_t stepB = static_cast<uint32_t>(columns ? d.stepX.raw : d.stepY.raw);
+    const size_t texW = d.texture->GetWidth();
+    const size_t left = static_cast<size_t>(d.srcLeft);
+    const ptrdiff_t W = d.width;
+    const RGB565 key = d.colorKey;
+    const uint8_t* maskPixels = Treat == kMasked ? static_cast<const uint8_t*>(d.mask->GetPixels()) : nullptr;
+
+    ptrdiff_t innerStep;
+    if constexpr (columns) innerStep = W;
+    else innerStep = (Orient == 2 || Orient == 4) ? -1 : 1;
+
+    uint32_t fb = static_cast<uint32_t>(d.srcTop) << 16;
+    const RGB565* lastSrc = nullptr;
+    RGB565* lastDst = nullptr;
+    for (int32_t i = 0; i < outerN; ++i) {
+        const size_t offset = (fb >> 16) * texW + left;
+        fb += stepB;
+        Source<Format> src = SourceAtRow<Format>(d, offset);
+        const uint8_t* maskRow = maskPixels ? maskPixels + offset : nullptr;
+
+        RGB565* dst;
+        switch (Orient) {
+        case 0: dst = d.dstRow + i * W; break;
+        case 1: dst = d.dstRow + (dh - 1 - i) * W; break;
+        case 2: dst = d.dstRow + i * W + (dw - 1); break;
+        case 3: dst = d.dstRow + (dw - 1 - i); break;
+        case 4: dst = d.dstRow + (dh - 1 - i) * W + (dw - 1); break;
+        default: dst = d.dstRow + i; break;
+        }
+
+        if constexpr (Format == 0 && Treat == kPlain && Op == 0 && Orient == 0) {
+            // Enlarged pictures repeat source rows; a repeated row copies
+            // the destination row it produced before.
+            if (src.row == lastSrc) {
+                std::memcpy(dst, lastDst, static_cast<size_t>(dw) * sizeof(RGB565));
+                continue;
+            }
+            lastSrc = src.row;
+            lastDst = dst;
+        }
+
+        uint32_t fa = 0;
+        for (int32_t j = 0; j < innerN; ++j) {
+            const uint32_t u = fa >> 16;
+            Put<Treat, Op>(dst + j * innerStep, src.At(u), key, maskRow, u);
+            fa += stepA;
+        }
+    }
+}
+
+template <int Kind, int Format, int Treat, int Orient, int Op>
+void Blit(Draw2D& d) {
+    if constexpr (Kind == 0) BlitUnscaled<Format, Treat, Orient, Op>(d);
+    else BlitScaled<Format, Treat, Orient, Op>(d);
+}
+
+template <size_t I>
+constexpr Blitter Entry() {
+    if constexpr (I < 288) {
+        return &Blit<I / 144, (I / 72) % 2, (I / 36) % 2, (I / 6) % 6, I % 6>;
+    } else {
+        constexpr size_t j = I - 288;
+        return &Blit<j / 12, (j / 6) % 2, kMasked, j % 6, 0>;
+    }
+}
+
+template <size_t... I>
+void Store(Blitter (&table)[Draw2D::kBlitterCount], std::index_sequence<I...>) {
+    ((table[I] = Entry<I>()), ...);
+}
+
+}  // namespace
+
+#define ZEB_BLIT_DEFINE_STEM(stem, kind, format, keyed, orient)            \
+    const Blitter stem##Copy = &Blit<kind, format, keyed, orient, 0>;      \
+    const Blitter stem##Add = &Blit<kind, format, keyed, orient, 1>;       \
+    const Blitter stem##Sub = &Blit<kind, format, keyed, orient, 2>;       \
+    const Blitter stem##Mix25 = &Blit<kind, format, keyed, orient, 3>;     \
+    const Blitter stem##Mix50 = &Blit<kind, format, keyed, orient, 4>;     \
+    const Blitter stem##Mix75 = &Blit<kind, format, keyed, orient, 5>;
+#define ZEB_BLIT_DEFINE_MASKED(name, kind, format, orient) \
+    const Blitter name = &Blit<kind, format, kMasked, orient, 0>;
+ZEB_BLIT_UNMASKED_STEMS(ZEB_BLIT_DEFINE_STEM)
+ZEB_BLIT_MASKED(ZEB_BLIT_DEFINE_MASKED)
+#undef ZEB_BLIT_DEFINE_STEM
+#undef ZEB_BLIT_DEFINE_MASKED
+
+void FillBlitterTable(Blitter (&table)[Draw2D::kBlitterCount]) {
+    Store(table, std::make_index_sequence<Draw2D::kBlitterCount>{});
+}
