@@ -1,10 +1,365 @@
-// Stand-in until the video unit lands.
+// Video unit. Tiles are decoded lazily into caches (each twice, the second
+// copy mirrored) and refreshed only when their RAM bytes change, so a line
+// costs a map read and eight ready-made indices per tile.
 #include "ws_video.h"
 
-void ws_video_init() {}
-void ws_video_reset() {}
-void ws_video_set_mode(uint8_t) {}
-void ws_video_port_write(uint8_t, uint8_t) {}
-void ws_video_ram_write(uint32_t, uint8_t) {}
-void ws_video_render_line(uint16_t*) {}
-void ws_set_color_scheme(int) {}
+#include <cstring>
+
+#include "ws_state.h"
+
+uint8_t ws_video_mode = 0;
+uint8_t ws_shade_lut[8];
+uint16_t ws_mono_palette[16][4];
+uint16_t ws_color_palette[256];
+uint16_t ws_color_scheme[16];
+uint8_t ws_tile_dirty_2bpp[WS_TILE_COUNT];
+uint8_t ws_tile_dirty_4bpp[WS_TILE_COUNT];
+
+namespace {
+
+constexpr int kTileBytes = 64;   // 8 rows of 8 indices
+
+// [tile][0 normal, 1 mirrored][row * 8 + x]
+uint8_t s_mono_tiles[512][2][kTileBytes];
+uint8_t s_color_tiles[WS_TILE_COUNT][2][kTileBytes];
+
+// Mono colours laid out like the colour palette (palette * 16 + index) so
+// both modes draw through one table; rebuilt when a shade, palette or
+// scheme changes.
+uint16_t s_mono_colors[256];
+bool s_mono_colors_stale = true;
+
+const uint16_t kSchemes[3][16] = {
+    {0x7BDE, 0x739C, 0x6B5A, 0x6318, 0x5AD6, 0x5294, 0x4A52, 0x4210,
+     0x39CE, 0x318C, 0x294A, 0x2108, 0x18C6, 0x1084, 0x0842, 0x0000},
+    {0x7A40, 0x7220, 0x69E0, 0x61C0, 0x59A0, 0x5180, 0x4940, 0x4120,
+     0x3900, 0x30E0, 0x28C0, 0x2080, 0x1860, 0x1040, 0x0820, 0x0000},
+    {0x1B66, 0x1725, 0x16E5, 0x12A4, 0x1264, 0x1244, 0x0E03, 0x0DC3,
+     0x0982, 0x0942, 0x0922, 0x04E1, 0x04A1, 0x0060, 0x0020, 0x0000},
+};
+
+void mark_all_dirty() {
+  std::memset(ws_tile_dirty_2bpp, 1, sizeof ws_tile_dirty_2bpp);
+  std::memset(ws_tile_dirty_4bpp, 1, sizeof ws_tile_dirty_4bpp);
+}
+
+// Writes one decoded row (8 indices, leftmost first) and its mirror.
+inline void store_row(uint8_t (*tile)[kTileBytes], int row, const uint8_t* px) {
+  for (int x = 0; x < 8; ++x) {
+    tile[0][row * 8 + x] = px[x];
+    tile[1][row * 8 + 7 - x] = px[x];
+  }
+}
+
+void decode_2bpp(uint8_t (*tile)[kTileBytes], uint32_t address) {
+  const uint8_t* src = ws_internal_ram + address;
+  for (int row = 0; row < 8; ++row) {
+    uint8_t p0 = src[row * 2], p1 = src[row * 2 + 1];
+    uint8_t px[8];
+    for (int x = 0; x < 8; ++x) {
+      int bit = 7 - x;
+      px[x] = static_cast<uint8_t>(((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1));
+    }
+    store_row(tile, row, px);
+  }
+}
+
+void decode_4bpp_planar(uint8_t (*tile)[kTileBytes], uint32_t address) {
+  const uint8_t* src = ws_internal_ram + address;
+  for (int row = 0; row < 8; ++row) {
+    const uint8_t* p = src + row * 4;
+    uint8_t px[8];
+    for (int x = 0; x < 8; ++x) {
+      int bit = 7 - x;
+      px[x] = static_cast<uint8_t>(((p[0] >> bit) & 1) | (((p[1] >> bit) & 1) << 1) |
+                                   (((p[2] >> bit) & 1) << 2) | (((p[3] >> bit) & 1) << 3));
+    }
+    store_row(tile, row, px);
+  }
+}
+
+void decode_4bpp_packed(uint8_t (*tile)[kTileBytes], uint32_t address) {
+  const uint8_t* src = ws_internal_ram + address;
+  for (int row = 0; row < 8; ++row) {
+    uint8_t px[8];
+    for (int b = 0; b < 4; ++b) {
+      uint8_t v = src[row * 4 + b];
+      px[b * 2] = v >> 4;
+      px[b * 2 + 1] = v & 0x0F;
+    }
+    store_row(tile, row, px);
+  }
+}
+
+const uint16_t* active_colors() {
+  if (ws_color_mode) return ws_color_palette;
+  if (s_mono_colors_stale) {
+    for (int p = 0; p < 16; ++p) {
+      for (int i = 0; i < 4; ++i) {
+        s_mono_colors[p * 16 + i] = ws_color_scheme[ws_shade_lut[ws_mono_palette[p][i] & 7] & 15];
+      }
+    }
+    s_mono_colors_stale = false;
+  }
+  return s_mono_colors;
+}
+
+// In mono mode index 0 is drawn in palettes without bit 2 (layers without a
+// window, sprite palettes 8-11); everywhere else it is transparent.
+inline bool zero_is_opaque(int palette, bool window) {
+  return !ws_color_mode && !window && (palette & 4) == 0;
+}
+
+// Draws the pixels of a scrolled layer whose screen x lies in [x0, x1].
+void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll_y,
+                uint32_t map_base, int x0, int x1, bool window) {
+  if (x0 < 0) x0 = 0;
+  if (x1 > WS_SCREEN_WIDTH - 1) x1 = WS_SCREEN_WIDTH - 1;
+  if (x0 > x1) return;
+  int y = (scroll_y + ws_current_line) & 0xFF;
+  uint32_t map_row = map_base + static_cast<uint32_t>(y >> 3) * 64;
+  uint32_t tile_row = static_cast<uint32_t>(y & 7);
+  int column = scroll_x >> 3;
+  int fine = scroll_x & 7;
+  for (int k = (x0 + fine) >> 3, last = (x1 + fine) >> 3; k <= last; ++k) {
+    uint32_t at = map_row + static_cast<uint32_t>((column + k) & 31) * 2;
+    uint32_t entry = ws_internal_ram[at] | (ws_internal_ram[at + 1] << 8);
+    const uint8_t* px = ws_video_tile_row(entry & 0x1FF, tile_row, (entry >> 15) & 1,
+                                          (entry >> 14) & 1, (entry >> 13) & 1);
+    int palette = (entry >> 9) & 15;
+    const uint16_t* c = colors + palette * 16;
+    bool opaque0 = zero_is_opaque(palette, window);
+    int xs = k * 8 - fine;
+    int p0 = x0 > xs ? x0 - xs : 0;
+    int p1 = x1 < xs + 7 ? x1 - xs : 7;
+    if (opaque0) {
+      for (int p = p0; p <= p1; ++p) line[xs + p] = c[px[p]];
+    } else {
+      for (int p = p0; p <= p1; ++p) {
+        if (px[p]) line[xs + p] = c[px[p]];
+      }
+    }
+  }
+}
+
+void draw_screen2(uint16_t* line, const uint16_t* colors, uint8_t ctrl) {
+  int scroll_x = ws_ports[0x12], scroll_y = ws_ports[0x13];
+  uint32_t map_base = static_cast<uint32_t>(ws_ports[0x07] >> 4) * 0x800;
+  int left = ws_ports[0x08], right = ws_ports[0x0A];
+  int top = ws_ports[0x09], bottom = ws_ports[0x0B];
+  int l = ws_current_line;
+  // The window is a rectangle on the console: lines above port 0x09 or
+  // below port 0x0B lie wholly outside it.
+  bool line_inside = l >= top && l <= bottom;
+  switch (ctrl & 0x30) {
+    case 0x00:
+      draw_layer(line, colors, scroll_x, scroll_y, map_base, 0, WS_SCREEN_WIDTH - 1, false);
+      break;
+    case 0x10:
+      break;
+    case 0x20:
+      if (line_inside) draw_layer(line, colors, scroll_x, scroll_y, map_base, left, right, true);
+      break;
+    default:  // 0x30: outside the window only
+      if (!line_inside || left > right) {
+        draw_layer(line, colors, scroll_x, scroll_y, map_base, 0, WS_SCREEN_WIDTH - 1, true);
+      } else {
+        draw_layer(line, colors, scroll_x, scroll_y, map_base, 0, left - 1, true);
+        draw_layer(line, colors, scroll_x, scroll_y, map_base, right + 1, WS_SCREEN_WIDTH - 1, true);
+      }
+      break;
+  }
+}
+
+inline uint8_t ram_at(uint32_t address) { return ws_internal_ram[address & 0xFFFF]; }
+
+// Entries that touch this line, in drawing order (highest index first).
+int collect_sprites(uint32_t* out) {
+  int count = 0;
+  int first = ws_ports[0x05];
+  int line = ws_current_line;
+  // Bases from 0x80 up lie past 64 KiB: the table wraps to the start of RAM.
+  uint32_t base = static_cast<uint32_t>(ws_ports[0x04]) * 512;
+  for (int i = ws_ports[0x06] - 1; i >= first; --i) {
+    uint32_t at = base + static_cast<uint32_t>(i) * 4;
+    int y = ram_at(at + 2);
+    if (line < y || line > y + 7) continue;
+    out[count++] = ram_at(at) | (ram_at(at + 1) << 8) | (static_cast<uint32_t>(y) << 16) |
+                   (static_cast<uint32_t>(ram_at(at + 3)) << 24);
+  }
+  return count;
+}
+
+void sprite_pass(uint16_t* line, const uint32_t* entries, int count, uint32_t priority) {
+  uint8_t ctrl = ws_ports[0x00];
+  bool window_on = (ctrl & 0x08) && ws_ports[0x0C] != ws_ports[0x0E];
+  for (int k = 0; k < count; ++k) {
+    uint32_t e = entries[k];
+    if ((e & 0x2000) != priority) continue;
+    int wl = 0, wt = 0, wr = WS_SCREEN_WIDTH, wb = WS_SCREEN_HEIGHT;
+    if (window_on && (e & 0x1000)) {
+      wl = ws_ports[0x0C];
+      wt = ws_ports[0x0D];
+      wr = ws_ports[0x0E];
+      wb = ws_ports[0x0F];
+    }
+    ws_video_draw_sprite(line, ws_current_line, static_cast<int>(e >> 24),
+                         static_cast<int>((e >> 16) & 0xFF), e & 0x1FF,
+                         8 + static_cast<int>((e >> 9) & 7), (e >> 14) & 1, (e >> 15) & 1,
+                         wl, wt, wr, wb);
+  }
+}
+
+}  // namespace
+
+uint16_t ws_color_from_word(uint16_t w) {
+  return static_cast<uint16_t>((((w >> 8) & 0xF) << 11) | (((w >> 4) & 0xF) << 6) | ((w & 0xF) << 1));
+}
+
+void ws_video_init() {
+  std::memset(s_mono_tiles, 0, sizeof s_mono_tiles);
+  std::memset(s_color_tiles, 0, sizeof s_color_tiles);
+  mark_all_dirty();
+  s_mono_colors_stale = true;
+  ws_force_color = 0;
+  ws_force_mono = 0;
+}
+
+void ws_video_reset() {
+  mark_all_dirty();
+  ws_current_line = 0;
+  ws_video_set_mode(2);
+}
+
+void ws_video_set_mode(uint8_t value) {
+  uint8_t m = value >> 5;
+  if (m == ws_video_mode) return;
+  ws_video_mode = m == 4 ? 2 : m;
+  mark_all_dirty();
+}
+
+void ws_video_port_write(uint8_t port, uint8_t value) {
+  if (port >= 0x1C && port <= 0x1F) {
+    int k = port - 0x1C;
+    ws_shade_lut[2 * k] = value & 0x0F;
+    ws_shade_lut[2 * k + 1] = value >> 4;
+    s_mono_colors_stale = true;
+  } else if (port >= 0x20 && port <= 0x3F) {
+    int q = port - 0x20;
+    int first = (q & 1) ? 2 : 0;
+    ws_mono_palette[q >> 1][first] = value & 7;
+    ws_mono_palette[q >> 1][first + 1] = (value >> 4) & 7;
+    s_mono_colors_stale = true;
+  } else if (port == 0x60) {
+    ws_video_set_mode(value);
+  }
+}
+
+void ws_video_ram_write(uint32_t offset, uint8_t value) {
+  offset &= 0xFFFF;
+  bool changed = ws_internal_ram[offset] != value;
+  if (offset >= 0x2000 && offset < 0x4000) {
+    if (changed) ws_tile_dirty_2bpp[(offset & 0x1FFF) >> 4] = 1;
+    return;
+  }
+  if (!ws_color_mode) return;
+  if (offset >= 0x4000 && offset < 0xC000) {
+    if (changed) {
+      ws_tile_dirty_4bpp[(offset - 0x4000) >> 5] = 1;
+      // The same bytes are 2-bit tiles 512-1023 in colour mode 2.
+      if (offset < 0x6000) ws_tile_dirty_2bpp[512 + ((offset - 0x4000) >> 4)] = 1;
+    }
+  } else if (offset >= 0xFE00) {
+    // The byte is not stored yet: take the new one and its stored partner.
+    uint32_t even = offset & 0xFFFE;
+    uint8_t lo = offset == even ? value : ws_internal_ram[even];
+    uint8_t hi = offset == even ? ws_internal_ram[even + 1] : value;
+    ws_color_palette[(offset & 0x1FF) >> 1] = ws_color_from_word(static_cast<uint16_t>(lo | (hi << 8)));
+  }
+}
+
+const uint8_t* ws_video_tile_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank) {
+  tile &= 0x1FF;
+  const uint8_t* rows;
+  if (ws_color_mode) {
+    if (bank) tile += 512;
+    if (ws_video_mode == 2 && ws_tile_dirty_2bpp[tile]) {
+      decode_2bpp(s_color_tiles[tile], 0x2000 + tile * 16);
+      ws_tile_dirty_2bpp[tile] = 0;
+    } else if (ws_tile_dirty_4bpp[tile]) {
+      if (ws_video_mode == 6) {
+        decode_4bpp_planar(s_color_tiles[tile], 0x4000 + tile * 32);
+      } else if (ws_video_mode == 7) {
+        decode_4bpp_packed(s_color_tiles[tile], 0x4000 + tile * 32);
+      }
+      ws_tile_dirty_4bpp[tile] = 0;
+    }
+    rows = s_color_tiles[tile][hflip ? 1 : 0];
+  } else {
+    if (ws_tile_dirty_2bpp[tile]) {
+      decode_2bpp(s_mono_tiles[tile], 0x2000 + tile * 16);
+      ws_tile_dirty_2bpp[tile] = 0;
+    }
+    rows = s_mono_tiles[tile][hflip ? 1 : 0];
+  }
+  row &= 7;
+  return rows + (vflip ? 7 - row : row) * 8;
+}
+
+void ws_video_draw_sprite(uint16_t* row_pixels, int line, int x, int y, uint32_t tile,
+                          int palette, int hflip, int vflip,
+                          int win_left, int win_top, int win_right, int win_bottom) {
+  if (line < y || line > y + 7) return;
+  if (x + 7 < win_left || x >= win_right) return;
+  if (y + 7 < win_top || y >= win_bottom) return;
+  const uint8_t* px = ws_video_tile_row(tile, static_cast<uint32_t>(line - y) & 7, vflip, hflip, 0);
+  int first = 0, n = 8;
+  if (x < win_left) {
+    first = win_left - x;
+    n -= first;
+    x = win_left;
+  }
+  if (x + n > win_right) n = win_right - x;
+  // Window ports reach 255: keep the pixels on the 224-pixel line.
+  if (x < 0) {
+    first -= x;
+    n += x;
+    x = 0;
+  }
+  if (x + n > WS_SCREEN_WIDTH) n = WS_SCREEN_WIDTH - x;
+  if (n <= 0) return;
+  palette &= 15;
+  const uint16_t* c = active_colors() + palette * 16;
+  bool opaque0 = zero_is_opaque(palette, false);
+  for (int k = 0; k < n; ++k) {
+    uint8_t i = px[first + k];
+    if (i || opaque0) row_pixels[x + k] = c[i];
+  }
+}
+
+void ws_video_render_line(uint16_t* framebuffer) {
+  int l = ws_current_line;
+  if (l > WS_SCREEN_HEIGHT - 1) return;
+  uint16_t* line = framebuffer + l * WS_SCREEN_WIDTH;
+  const uint16_t* colors = active_colors();
+  uint8_t back = ws_ports[0x01];
+  uint16_t background = ws_color_mode ? colors[back] : colors[(back >> 4) * 16 + (back & 3)];
+  for (int x = 0; x < WS_SCREEN_WIDTH; ++x) line[x] = background;
+
+  uint8_t ctrl = ws_ports[0x00];
+  if (ctrl & 0x01) {
+    draw_layer(line, colors, ws_ports[0x10], ws_ports[0x11],
+               static_cast<uint32_t>(ws_ports[0x07] & 0x0F) * 0x800, 0, WS_SCREEN_WIDTH - 1, false);
+  }
+  uint32_t sprites[255];
+  int count = (ctrl & 0x04) ? collect_sprites(sprites) : 0;
+  if (count) sprite_pass(line, sprites, count, 0);
+  if (ctrl & 0x02) draw_screen2(line, colors, ctrl);
+  if (count) sprite_pass(line, sprites, count, 0x2000);
+}
+
+void ws_set_color_scheme(int scheme) {
+  if (scheme < 0 || scheme > 2) return;
+  std::memcpy(ws_color_scheme, kSchemes[scheme], sizeof ws_color_scheme);
+  s_mono_colors_stale = true;
+}

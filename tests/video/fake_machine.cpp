@@ -1,0 +1,92 @@
+#include "fake_machine.h"
+
+#include <cstring>
+
+#include "ws_cpu.h"
+#include "ws_driver.h"
+#include "ws_io.h"
+#include "ws_memory.h"
+#include "ws_sound.h"
+#include "ws_state.h"
+#include "ws_video.h"
+
+uint8_t* ws_rom = nullptr;
+uint32_t ws_rom_size = 0;
+uint8_t ws_internal_ram[0x10000];
+uint8_t ws_sram[0x10000];
+uint8_t ws_eeprom[0x20000];
+uint32_t ws_eeprom_mask = 0;
+uint8_t ws_color_mode = 0;
+uint8_t ws_ports[0x100];
+uint8_t ws_rotated = 0;
+uint8_t ws_buttons[7];
+
+namespace fake {
+
+std::vector<std::string> calls;
+std::deque<int32_t> run_results;
+std::vector<int32_t> budgets;
+std::vector<uint32_t> requested;
+std::vector<uint32_t> taken;
+bool interrupt_flag = true;
+
+void reset_machine(int color_mode) {
+  calls.clear();
+  run_results.clear();
+  budgets.clear();
+  requested.clear();
+  taken.clear();
+  interrupt_flag = true;
+  ws_color_mode = static_cast<uint8_t>(color_mode);
+  std::memset(ws_internal_ram, 0, sizeof ws_internal_ram);
+  std::memset(ws_ports, 0, sizeof ws_ports);
+  ws_video_init();
+  ws_video_reset();
+  std::memset(ws_color_palette, 0, sizeof ws_color_palette);
+  std::memset(ws_mono_palette, 0, sizeof ws_mono_palette);
+  for (uint8_t p = 0x1C; p < 0x40; ++p) port_write(p, 0);
+  ws_set_color_scheme(0);
+  ws_cyclesByLine = 256;
+  ws_random_state = 1;
+}
+
+void ram_write(uint32_t offset, uint8_t value) {
+  ws_video_ram_write(offset, value);
+  if (ws_color_mode || offset < 0x4000) ws_internal_ram[offset & 0xFFFF] = value;
+}
+
+void ram_write16(uint32_t offset, uint16_t value) {
+  ram_write(offset, static_cast<uint8_t>(value));
+  ram_write(offset + 1, static_cast<uint8_t>(value >> 8));
+}
+
+void port_write(uint8_t port, uint8_t value) {
+  ws_ports[port] = value;
+  ws_video_port_write(port, value);
+}
+
+}  // namespace fake
+
+void ws_memory_reset() { fake::calls.push_back("memory"); }
+void ws_io_reset() { fake::calls.push_back("io"); }
+void ws_sound_reset() { fake::calls.push_back("sound"); }
+void ws_cpu_reset() { fake::calls.push_back("cpu"); }
+
+void ws_cpu_set_reg(int32_t id, uint32_t value) {
+  fake::calls.push_back("reg " + std::to_string(id) + "=" + std::to_string(value));
+}
+
+uint32_t ws_cpu_get_reg(int32_t) { return 0; }
+
+int32_t ws_cpu_run(int32_t budget) {
+  fake::budgets.push_back(budget);
+  if (fake::run_results.empty()) return budget;
+  int32_t used = fake::run_results.front();
+  fake::run_results.pop_front();
+  return used;
+}
+
+void ws_cpu_interrupt(uint32_t address) {
+  fake::requested.push_back(address);
+  if (fake::interrupt_flag) fake::taken.push_back(address);
+}

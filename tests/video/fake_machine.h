@@ -1,0 +1,28 @@
+// A stand-in for memory, ports, sound and CPU so that the video unit and
+// the driver can be tested alone: the CPU reports scripted cycle counts
+// and records its budgets and interrupt requests.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+extern std::vector<std::string> calls;     // reset steps in the order they ran
+extern std::deque<int32_t> run_results;    // cycles the next runs report; empty: the budget
+extern std::vector<int32_t> budgets;       // every budget ws_cpu_run was given
+extern std::vector<uint32_t> requested;    // every ws_cpu_interrupt address
+extern std::vector<uint32_t> taken;        // the ones taken (interrupt flag set)
+extern bool interrupt_flag;
+
+// Clears the fake's records and every global the video unit and driver read.
+void reset_machine(int color_mode);
+
+// Writes as the memory unit does: video hook first, then the store rule.
+void ram_write(uint32_t offset, uint8_t value);
+void ram_write16(uint32_t offset, uint16_t value);
+// Writes as ws_port_write does for display ports: store, then the hook.
+void port_write(uint8_t port, uint8_t value);
+
+}  // namespace fake

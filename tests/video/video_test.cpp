@@ -1,0 +1,445 @@
+// Video unit over the fake machine: RAM, ports and palettes are written the
+// way the memory and port units would, then single lines are rendered.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "fake_machine.h"
+#include "ws_state.h"
+#include "ws_video.h"
+
+namespace {
+
+using Line = std::array<uint16_t, WS_SCREEN_WIDTH>;
+
+class Video : public ::testing::Test {
+ protected:
+  void start(int color_mode) { fake::reset_machine(color_mode); }
+
+  // Renders `line` and returns its pixels.
+  Line render(int line) {
+    frame_.assign(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT, 0xFFFF);
+    ws_current_line = static_cast<uint8_t>(line);
+    ws_video_render_line(frame_.data());
+    Line out;
+    std::memcpy(out.data(), frame_.data() + line * WS_SCREEN_WIDTH, sizeof out);
+    return out;
+  }
+
+  // A packed 4-bit tile (mode 7) whose every row is `row` (four bytes).
+  static void packed_tile(uint32_t tile, std::array<uint8_t, 4> row) {
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t b = 0; b < 4; ++b) fake::ram_write(0x4000 + tile * 32 + y * 4 + b, row[b]);
+  }
+
+  // A 2-bit tile whose every row is `p0`, `p1` (mono cache and colour mode 2).
+  static void planes_2bpp(uint32_t tile, uint8_t p0, uint8_t p1) {
+    for (uint32_t y = 0; y < 8; ++y) {
+      fake::ram_write(0x2000 + tile * 16 + y * 2, p0);
+      fake::ram_write(0x2000 + tile * 16 + y * 2 + 1, p1);
+    }
+  }
+
+  static void map_entry(uint32_t map_base, int col, int row, uint16_t entry) {
+    fake::ram_write16(map_base + static_cast<uint32_t>(row * 64 + col * 2), entry);
+  }
+
+  static void fill_map(uint32_t map_base, uint16_t entry) {
+    for (int r = 0; r < 32; ++r)
+      for (int c = 0; c < 32; ++c) map_entry(map_base, c, r, entry);
+  }
+
+  std::vector<uint16_t> frame_;
+};
+
+TEST_F(Video, ModeComesFromPort60AndEveryChangeMarksAllTiles) {
+  struct Case { uint8_t port; uint8_t mode; };
+  const Case cases[] = {{0x80, 2}, {0xC0, 6}, {0xE0, 7}, {0x40, 2}, {0x00, 0}, {0xA0, 5}};
+  for (const Case& c : cases) {
+    start(1);
+    fake::port_write(0x60, 0xE0);
+    fake::port_write(0x60, c.port);
+    EXPECT_EQ(ws_video_mode, c.mode) << "port 0x60 = " << int(c.port);
+  }
+
+  start(1);
+  fake::port_write(0x60, 0x40);
+  ws_video_tile_row(5, 0, 0, 0, 0);
+  ASSERT_EQ(ws_tile_dirty_2bpp[5], 0);
+  ws_tile_dirty_4bpp[700] = 0;
+  fake::port_write(0x60, 0x80);  // 4 is kept as 2, yet the mode number changed
+  EXPECT_EQ(ws_video_mode, 2);
+  EXPECT_EQ(ws_tile_dirty_2bpp[5], 1);
+  EXPECT_EQ(ws_tile_dirty_4bpp[700], 1);
+}
+
+TEST_F(Video, TilesDecodeOncePerChangeOfTheirBytes) {
+  start(0);
+  planes_2bpp(3, 0x80, 0x00);
+  EXPECT_EQ(ws_tile_dirty_2bpp[3], 1);
+  EXPECT_EQ(ws_video_tile_row(3, 2, 0, 0, 0)[0], 1);
+  EXPECT_EQ(ws_tile_dirty_2bpp[3], 0);
+
+  // Bytes changed behind the hook's back stay invisible: the cache is used.
+  ws_internal_ram[0x2000 + 3 * 16 + 2 * 2] = 0x00;
+  EXPECT_EQ(ws_video_tile_row(3, 2, 0, 0, 0)[0], 1);
+
+  // Rewriting a byte with the value it holds does not force a decode.
+  fake::ram_write(0x2000 + 3 * 16 + 6, 0x80);
+  EXPECT_EQ(ws_tile_dirty_2bpp[3], 0);
+
+  fake::ram_write(0x2000 + 3 * 16 + 4, 0x40);  // row 2, plane 0
+  EXPECT_EQ(ws_tile_dirty_2bpp[3], 1);
+  const uint8_t* row = ws_video_tile_row(3, 2, 0, 0, 0);
+  EXPECT_EQ(row[0], 0);
+  EXPECT_EQ(row[1], 1);
+
+  // Mono mode keeps no RAM above 0x3FFF, so no 4-bit tile is marked.
+  ws_tile_dirty_4bpp[0] = 0;
+  fake::ram_write(0x4000, 0x12);
+  EXPECT_EQ(ws_tile_dirty_4bpp[0], 0);
+}
+
+TEST_F(Video, TileFormatsAndFlips) {
+  // Row 1 of tile 2 in each format, with the indices it decodes to.
+  struct Case { int color; uint8_t port60; uint32_t base; std::vector<uint8_t> row; std::array<uint8_t, 8> want; };
+  const Case cases[] = {
+      {1, 0xE0, 0x4000 + 2 * 32 + 4, {0x12, 0x34, 0x56, 0x78}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {1, 0xC0, 0x4000 + 2 * 32 + 4, {0x55, 0x33, 0x0F, 0x00}, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {1, 0xC0, 0x4000 + 2 * 32 + 4, {0xAA, 0x66, 0x1E, 0x01}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {1, 0x40, 0x2000 + 2 * 16 + 2, {0x55, 0x33}, {0, 1, 2, 3, 0, 1, 2, 3}},
+      {0, 0x00, 0x2000 + 2 * 16 + 2, {0x0F, 0xF0}, {2, 2, 2, 2, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    start(c.color);
+    fake::port_write(0x60, c.port60);
+    for (size_t i = 0; i < c.row.size(); ++i) fake::ram_write(c.base + static_cast<uint32_t>(i), c.row[i]);
+    const uint8_t* plain = ws_video_tile_row(2, 1, 0, 0, 0);
+    const uint8_t* mirrored = ws_video_tile_row(2, 1, 0, 1, 0);
+    const uint8_t* vflipped = ws_video_tile_row(2, 6, 1, 0, 0);  // row 7 - 6
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(plain[x], c.want[x]) << "port60 " << int(c.port60) << " x " << x;
+      EXPECT_EQ(mirrored[x], c.want[7 - x]) << "port60 " << int(c.port60) << " x " << x;
+      EXPECT_EQ(vflipped[x], c.want[x]) << "port60 " << int(c.port60) << " x " << x;
+    }
+    EXPECT_EQ(ws_video_tile_row(2, 0, 0, 0, 0)[0], 0);
+  }
+}
+
+TEST_F(Video, BankBitReachesTheUpperTilesInEveryColourMode) {
+  start(1);
+  fake::port_write(0x60, 0x40);  // mode 2: tile 512 is 2-bit data at 0x4000
+  fake::ram_write(0x4000, 0xC0);
+  fake::ram_write(0x4001, 0x80);
+  EXPECT_EQ(ws_tile_dirty_2bpp[512], 1);
+  const uint8_t* row = ws_video_tile_row(0, 0, 0, 0, 1);
+  EXPECT_EQ(row[0], 3);
+  EXPECT_EQ(row[1], 1);
+  EXPECT_EQ(ws_video_tile_row(0, 0, 0, 0, 0)[0], 0);  // bank 0 is tile 0 at 0x2000
+  fake::ram_write(0x4000, 0x00);                        // a later change is seen
+  EXPECT_EQ(ws_video_tile_row(0, 0, 0, 0, 1)[0], 2);
+
+  fake::port_write(0x60, 0xE0);  // mode 7: tile 1023 sits at 0xBFE0
+  fake::ram_write(0xBFE0 + 7 * 4, 0x9A);
+  EXPECT_EQ(ws_video_tile_row(511, 7, 0, 0, 1)[0], 9);
+  EXPECT_EQ(ws_video_tile_row(511, 7, 0, 0, 1)[1], 10);
+}
+
+TEST_F(Video, ColourModeZeroDrawsOnlyTheBackground) {
+  start(1);
+  fake::ram_write16(0xFE00 + 3 * 2, 0x0F00);  // palette 0 colour 3: the background
+  fake::ram_write16(0xFE00 + 1 * 2, 0x00F0);
+  packed_tile(1, {0x11, 0x11, 0x11, 0x11});
+  fill_map(0x0800, 0x0001);
+  fake::port_write(0x07, 0x01);
+  fake::port_write(0x01, 0x03);
+  fake::port_write(0x00, 0x01);
+  Line drawn = render(10);  // mode 0 after reset
+  for (int x = 0; x < WS_SCREEN_WIDTH; ++x) ASSERT_EQ(drawn[x], 0x7800) << x;
+  fake::port_write(0x60, 0xE0);
+  EXPECT_EQ(render(10)[0], 0x03C0);
+}
+
+TEST_F(Video, PaletteWordsConvertInColourModeOnly) {
+  struct Case { uint16_t word; uint16_t rgb555; };
+  const Case cases[] = {{0x0F00, 0x7800}, {0x0FFF, 0x7BDE}, {0x00F0, 0x03C0}, {0x000F, 0x001E}, {0x0123, 0x0886}};
+  for (const Case& c : cases) {
+    start(1);
+    fake::ram_write16(0xFE02, c.word);
+    EXPECT_EQ(ws_color_palette[1], c.rgb555) << std::hex << c.word;
+    EXPECT_EQ(ws_color_palette[0], 0);
+  }
+
+  start(1);
+  fake::ram_write(0xFFFF, 0x0A);  // odd byte alone: red of the last colour
+  EXPECT_EQ(ws_color_palette[255], 0x5000);
+
+  start(0);
+  ws_color_palette[1] = 0x1234;
+  fake::ram_write16(0xFE02, 0x0F00);
+  EXPECT_EQ(ws_color_palette[1], 0x1234);
+}
+
+TEST_F(Video, ScrolledLayerPlacesEveryPixel) {
+  // Tile 1's pixels are 1..8 and column c uses palette c & 15, and palette
+  // entry p * 16 + i is the colour p * 16 + i: a pixel names its source.
+  struct Case { uint8_t sx, sy; int line; };
+  const Case cases[] = {{0, 0, 0}, {3, 0, 5}, {3, 250, 143}, {7, 9, 70}, {255, 128, 30}};
+  for (const Case& c : cases) {
+    start(1);
+    fake::port_write(0x60, 0xE0);
+    for (int i = 0; i < 256; ++i) ws_color_palette[i] = static_cast<uint16_t>(i);
+    packed_tile(1, {0x12, 0x34, 0x56, 0x78});
+    for (int r = 0; r < 32; ++r)
+      for (int col = 0; col < 32; ++col) map_entry(0x1000, col, r, static_cast<uint16_t>(1 | ((col & 15) << 9)));
+    fake::port_write(0x07, 0x02);
+    fake::port_write(0x10, c.sx);
+    fake::port_write(0x11, c.sy);
+    fake::port_write(0x00, 0x01);
+    Line drawn = render(c.line);
+    for (int x = 0; x < WS_SCREEN_WIDTH; ++x) {
+      int mx = (x + c.sx) & 255;
+      ASSERT_EQ(drawn[x], ((mx >> 3) & 15) * 16 + (mx & 7) + 1) << "scroll " << int(c.sx) << " x " << x;
+    }
+  }
+}
+
+TEST_F(Video, ScrollXThreeSplitsTheEdgeTiles) {
+  start(1);
+  fake::port_write(0x60, 0xE0);
+  for (int i = 0; i < 256; ++i) ws_color_palette[i] = static_cast<uint16_t>(i);
+  packed_tile(1, {0x12, 0x34, 0x56, 0x78});
+  for (int col = 0; col < 32; ++col) map_entry(0, col, 0, static_cast<uint16_t>(1 | ((col & 15) << 9)));
+  fake::port_write(0x10, 3);
+  fake::port_write(0x00, 0x01);
+  Line drawn = render(0);
+  // Pixels 3-7 of column 0 at x 0-4, pixels 0-2 of column 28 at x 221-223.
+  const uint16_t left[] = {4, 5, 6, 7, 8};
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(drawn[x], left[x]);
+  EXPECT_EQ(drawn[5], 1 * 16 + 1);
+  const uint16_t right[] = {12 * 16 + 1, 12 * 16 + 2, 12 * 16 + 3};
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(drawn[221 + x], right[x]);
+}
+
+TEST_F(Video, SpriteEdgesAndWindow) {
+  struct Case { int x, y, line; int wl, wt, wr, wb; int first_x; std::vector<int> pixels; };
+  // Tile 1 holds the indices 1..8 on every row but row 3, which holds
+  // 9..15, 1; `pixels` are the indices expected from `first_x` on.
+  const Case cases[] = {
+      {220, 0, 0, 0, 0, 224, 144, 220, {1, 2, 3, 4}},
+      {224, 0, 0, 0, 0, 224, 144, 0, {}},
+      {250, 0, 0, 0, 0, 224, 144, 0, {}},
+      {10, 140, 143, 0, 0, 224, 144, 10, {9, 10, 11, 12, 13, 14, 15, 1}},
+      {10, 140, 148, 0, 0, 224, 144, 0, {}},        // below the sprite
+      {10, 250, 1, 0, 0, 224, 144, 0, {}},          // Y + 7 does not wrap
+      {10, 0, 0, 12, 0, 16, 144, 12, {3, 4, 5, 6}}, // clipped both sides, right exclusive
+      {10, 0, 0, 18, 0, 40, 144, 0, {}},            // left of the window
+      {10, 30, 30, 0, 0, 224, 30, 0, {}},           // window bottom exclusive
+      {10, 30, 30, 0, 38, 224, 144, 0, {}},         // wholly above the window
+      {220, 0, 0, 200, 0, 255, 144, 220, {1, 2, 3, 4}},  // window past the screen edge
+  };
+  for (const Case& c : cases) {
+    start(1);
+    fake::port_write(0x60, 0xE0);
+    for (int i = 0; i < 256; ++i) ws_color_palette[i] = static_cast<uint16_t>(0x100 + i);
+    packed_tile(1, {0x12, 0x34, 0x56, 0x78});
+    const uint8_t row3[] = {0x9A, 0xBC, 0xDE, 0xF1};
+    for (uint32_t b = 0; b < 4; ++b) fake::ram_write(0x4000 + 32 + 3 * 4 + b, row3[b]);
+    std::vector<uint16_t> row(WS_SCREEN_WIDTH + 8, 0);
+    ws_video_draw_sprite(row.data(), c.line, c.x, c.y, 1, 8, 0, 0, c.wl, c.wt, c.wr, c.wb);
+    std::vector<uint16_t> want(WS_SCREEN_WIDTH + 8, 0);
+    for (size_t k = 0; k < c.pixels.size(); ++k) want[c.first_x + k] = static_cast<uint16_t>(0x100 + 8 * 16 + c.pixels[k]);
+    EXPECT_EQ(row, want) << "sprite at " << c.x << "," << c.y << " line " << c.line;
+  }
+}
+
+TEST_F(Video, SpriteEntriesDrawFromLastToFirst) {
+  start(1);
+  fake::port_write(0x60, 0xE0);
+  for (int p = 8; p < 16; ++p) fake::ram_write16(0xFE00 + static_cast<uint32_t>(p * 32 + 2), static_cast<uint16_t>(p - 7));
+  packed_tile(1, {0x11, 0x11, 0x11, 0x11});
+  // Entries 0-3 at X = 100, 4, 2, 0 with palettes 8 + entry.
+  const int xs[] = {100, 4, 2, 0};
+  for (uint32_t i = 0; i < 4; ++i) {
+    fake::ram_write16(0x0600 + i * 4, static_cast<uint16_t>(1 | (i << 9)));
+    fake::ram_write(0x0600 + i * 4 + 2, 20);
+    fake::ram_write(0x0600 + i * 4 + 3, static_cast<uint8_t>(xs[i]));
+  }
+  fake::port_write(0x04, 3);
+  fake::port_write(0x05, 1);
+  fake::port_write(0x06, 4);
+  fake::port_write(0x00, 0x04);
+  Line drawn = render(20);
+  EXPECT_EQ(drawn[1], ws_color_palette[11 * 16 + 1]);   // entry 3 alone
+  EXPECT_EQ(drawn[3], ws_color_palette[10 * 16 + 1]);   // entry 2 over 3
+  EXPECT_EQ(drawn[5], ws_color_palette[9 * 16 + 1]);    // entry 1 over both
+  EXPECT_EQ(drawn[100], ws_color_palette[0]);           // entry 0 not drawn
+  EXPECT_NE(ws_color_palette[11 * 16 + 1], ws_color_palette[10 * 16 + 1]);
+
+  fake::port_write(0x05, 4);  // first >= end: none
+  EXPECT_EQ(render(20)[1], ws_color_palette[0]);
+}
+
+TEST_F(Video, SpriteTableWrapsAt64KiB) {
+  start(1);
+  fake::port_write(0x60, 0xE0);
+  fake::ram_write16(0xFE00 + 8 * 32 + 2, 0x0F00);
+  packed_tile(1, {0x11, 0x11, 0x11, 0x11});
+  // Entry 128 of base 0x80 lies at 0x10000 + 512, read at 0x0200.
+  fake::ram_write16(0x0200, 0x0001);
+  fake::ram_write(0x0202, 40);
+  fake::ram_write(0x0203, 16);
+  fake::port_write(0x04, 0x80);
+  fake::port_write(0x05, 128);
+  fake::port_write(0x06, 129);
+  fake::port_write(0x00, 0x04);
+  EXPECT_EQ(render(40)[16], 0x7800);
+}
+
+TEST_F(Video, SpritePrioritiesAroundScreen2) {
+  start(1);
+  fake::port_write(0x60, 0xE0);
+  fake::ram_write16(0xFE00 + 1 * 32 + 2, 0x000F);  // screen 2, palette 1
+  fake::ram_write16(0xFE00 + 8 * 32 + 2, 0x0F00);  // sprites, palette 8
+  packed_tile(1, {0x11, 0x11, 0x11, 0x11});
+  fill_map(0x0800, static_cast<uint16_t>(1 | (1 << 9)));
+  fake::port_write(0x07, 0x10);
+  for (uint32_t i = 0; i < 2; ++i) {
+    fake::ram_write16(0x0000 + i * 4, static_cast<uint16_t>(1 | (i << 13)));
+    fake::ram_write(0x0000 + i * 4 + 2, 0);
+    fake::ram_write(0x0000 + i * 4 + 3, static_cast<uint8_t>(20 + 20 * i));
+  }
+  fake::port_write(0x06, 2);
+  fake::port_write(0x00, 0x06);
+  Line drawn = render(3);
+  EXPECT_EQ(drawn[0], 0x001E);
+  EXPECT_EQ(drawn[20], 0x001E);  // priority 0: under screen 2
+  EXPECT_EQ(drawn[40], 0x7800);  // priority 1: over it
+}
+
+TEST_F(Video, Screen2WindowModes) {
+  // Screen 2 solid red over a black background; window x 10..20, lines 5..8.
+  struct Case { uint8_t mode; int line; };
+  const Case cases[] = {{0x00, 6}, {0x10, 6}, {0x20, 6}, {0x20, 4}, {0x20, 9}, {0x30, 6}, {0x30, 4}, {0x30, 9}};
+  for (const Case& c : cases) {
+    start(1);
+    fake::port_write(0x60, 0xE0);
+    fake::ram_write16(0xFE00 + 2, 0x0F00);
+    packed_tile(1, {0x11, 0x11, 0x11, 0x11});
+    fill_map(0, 1);
+    fake::port_write(0x08, 10);
+    fake::port_write(0x09, 5);
+    fake::port_write(0x0A, 20);
+    fake::port_write(0x0B, 8);
+    fake::port_write(0x00, static_cast<uint8_t>(0x02 | c.mode));
+    Line drawn = render(c.line);
+    for (int x = 0; x < WS_SCREEN_WIDTH; ++x) {
+      // Both edges count as inside; lines outside 5..8 are wholly outside.
+      bool inside = x >= 10 && x <= 20 && c.line >= 5 && c.line <= 8;
+      bool want = c.mode == 0x00 || (c.mode == 0x20 && inside) || (c.mode == 0x30 && !inside);
+      ASSERT_EQ(drawn[x], want ? 0x7800 : 0) << "mode " << int(c.mode) << " line " << c.line << " x " << x;
+    }
+  }
+}
+
+TEST_F(Video, MonoColoursGoThroughPaletteShadeAndScheme) {
+  start(0);
+  fake::port_write(0x1C, 0x31);  // shades 0, 1 = 1, 3
+  fake::port_write(0x1D, 0x75);  // shades 2, 3 = 5, 7
+  fake::port_write(0x1E, 0xB9);  // shades 4, 5 = 9, 11
+  fake::port_write(0x1F, 0xFD);  // shades 6, 7 = 13, 15
+  fake::port_write(0x26, 0x21);  // palette 3: entries 0, 1 = 1, 2
+  fake::port_write(0x27, 0x7F);  // palette 3: entries 2, 3 = 7 (0xF & 7), 7
+  EXPECT_EQ(ws_shade_lut[3], 7);
+  EXPECT_EQ(ws_mono_palette[3][2], 7);
+  planes_2bpp(1, 0x0F, 0x33);  // indices 0 0 2 2 1 1 3 3
+  fill_map(0, static_cast<uint16_t>(1 | (3 << 9)));
+  fake::port_write(0x01, 0x31);  // background: palette 3, index 1
+  fake::port_write(0x00, 0x01);
+  Line drawn = render(0);
+  const uint16_t* grey = ws_color_scheme;
+  // index 0 -> entry 1 -> shade 3 ; 1 -> 2 -> 5 ; 2 -> 7 -> 15 ; 3 -> 7 -> 15
+  const uint16_t want[8] = {grey[3], grey[3], grey[15], grey[15], grey[5], grey[5], grey[15], grey[15]};
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(drawn[x], want[x]) << x;
+  EXPECT_EQ(grey[0], 0x7BDE);
+
+  ws_set_color_scheme(1);
+  EXPECT_EQ(render(0)[0], 0x61C0);
+  ws_set_color_scheme(7);  // unknown: scheme kept
+  EXPECT_EQ(render(0)[0], 0x61C0);
+
+  fake::port_write(0x00, 0x00);
+  EXPECT_EQ(render(0)[0], 0x5180);  // background index 1 of palette 3 -> entry 2 -> shade 5
+}
+
+TEST_F(Video, MonoIndexZeroOpacity) {
+  // Screen 1 shows shade 15 (black); screen 2 is all index 0 in palette P,
+  // whose index 0 is shade 0 (white) through palette entry 0 = 0.
+  struct Case { int palette; uint8_t window; bool covers; };
+  const Case cases[] = {{2, 0x00, true}, {2, 0x20, false}, {6, 0x00, false}, {10, 0x00, true},
+                        {14, 0x00, false}, {2, 0x30, false}};
+  for (const Case& c : cases) {
+    start(0);
+    fake::port_write(0x1F, 0xF0);              // shade 7 = 15
+    fake::port_write(0x20, 0x70);              // palette 0: entry 1 = 7
+    planes_2bpp(1, 0xFF, 0x00);                // all index 1
+    for (int r = 0; r < 32; ++r)
+      for (int col = 0; col < 32; ++col) map_entry(0x0800, col, r, 1);
+    for (int r = 0; r < 32; ++r)
+      for (int col = 0; col < 32; ++col) map_entry(0x1000, col, r, static_cast<uint16_t>(c.palette << 9));
+    fake::port_write(0x07, 0x21);
+    fake::port_write(0x08, 0);
+    fake::port_write(0x0A, 223);
+    fake::port_write(0x0B, 143);
+    fake::port_write(0x00, static_cast<uint8_t>(0x03 | c.window));
+    EXPECT_EQ(render(50)[100], c.covers ? 0x7BDE : 0x0000) << "palette " << c.palette << " window " << int(c.window);
+  }
+
+  // Sprites: index 0 drawn in palettes 8-11, transparent in 12-15.
+  for (int palette : {8, 12}) {
+    start(0);
+    planes_2bpp(2, 0x0F, 0x00);  // indices 0 0 0 0 1 1 1 1
+    fake::port_write(0x1F, 0xF0);
+    std::vector<uint16_t> row(WS_SCREEN_WIDTH, 0x1111);
+    ws_video_draw_sprite(row.data(), 0, 0, 0, 2, palette, 0, 0, 0, 0, 224, 144);
+    EXPECT_EQ(row[0], palette == 8 ? 0x7BDE : 0x1111);
+    EXPECT_EQ(row[4], 0x7BDE);
+  }
+}
+
+TEST_F(Video, SpriteWindowOnlyForFlaggedSpritesAndOpenWindows) {
+  struct Case { uint8_t ctrl; bool flag; uint8_t right; bool clipped; };
+  const Case cases[] = {{0x0C, true, 40, true}, {0x04, true, 40, false}, {0x0C, false, 40, false}, {0x0C, true, 30, false}};
+  for (const Case& c : cases) {
+    start(1);
+    fake::port_write(0x60, 0xE0);
+    fake::ram_write16(0xFE00 + 8 * 32 + 2, 0x0F00);
+    packed_tile(1, {0x11, 0x11, 0x11, 0x11});
+    fake::ram_write16(0, static_cast<uint16_t>(1 | (c.flag ? 0x1000 : 0)));
+    fake::ram_write(2, 0);
+    fake::ram_write(3, 28);
+    fake::port_write(0x06, 1);
+    fake::port_write(0x0C, 30);  // window x 30..39, so x 28, 29 are clipped
+    fake::port_write(0x0D, 0);
+    fake::port_write(0x0E, c.right);
+    fake::port_write(0x0F, 144);
+    fake::port_write(0x00, c.ctrl);
+    Line drawn = render(0);
+    EXPECT_EQ(drawn[28], c.clipped ? 0 : 0x7800) << int(c.ctrl) << " " << c.flag << " " << int(c.right);
+    EXPECT_EQ(drawn[30], 0x7800);
+  }
+}
+
+TEST_F(Video, LinesPastTheScreenAreNotDrawn) {
+  start(1);
+  std::vector<uint16_t> frame(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT + 16, 0xABCD);
+  ws_current_line = 144;
+  ws_video_render_line(frame.data());
+  ws_current_line = 255;
+  ws_video_render_line(frame.data());
+  for (uint16_t v : frame) ASSERT_EQ(v, 0xABCD);
+}
+
+}  // namespace
