@@ -14,8 +14,8 @@ enum : int {
     // Added here: the file is shorter than its header, palette and pixels
     // announce; the loader never reads past the end.
     TEXTURE_ERR_TRUNCATED = 9,
-    // Added here: bytes per pixel other than 1, 2 or 4 (also in a file
-    // header), or a Fill rectangle the texture cannot hold.
+    // Added here: Create with bytes per pixel other than 1, 2 or 4, or a
+    // Fill rectangle the texture cannot hold.
     TEXTURE_ERR_ARGUMENT = 10,
 };
 
@@ -64,7 +64,7 @@ private:
     uint32_t colorKey = 0;
     uint8_t* pixelStore = nullptr;
     void* pixels = nullptr;
-    uint8_t* palette = nullptr;
+    uint16_t* palette = nullptr;
 };
 
 int Log2Exact(uint32_t n);
