@@ -1,0 +1,59 @@
+#include "frame_tool.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+#include "ws.h"
+
+std::vector<uint16_t> FrameTool::Run(const char* path, int frames) {
+  if (!ws_init(path)) return {};
+  ws_set_system(2);
+  ws_set_color_scheme(0);
+  ws_reset();
+  // A fixed slice sequence, as at program start, whatever ran before.
+  ws_random_state = 1;
+  std::vector<uint16_t> frame(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT, 0);
+  for (int f = 0; f < frames; ++f) {
+    while (!ws_run_line(frame.data(), 1)) {
+    }
+  }
+  return frame;
+}
+
+uint64_t FrameTool::Hash(const std::vector<uint16_t>& frame) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint16_t v : frame) {
+    h = (h ^ (v & 0xFF)) * 0x100000001B3ull;
+    h = (h ^ (v >> 8)) * 0x100000001B3ull;
+  }
+  return h;
+}
+
+bool FrameTool::WritePng(const char* path, const std::vector<uint16_t>& frame) {
+  if (frame.size() != static_cast<size_t>(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT)) return false;
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = false;
+  if (info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, WS_SCREEN_WIDTH, WS_SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(WS_SCREEN_WIDTH * 3);
+    for (int y = 0; y < WS_SCREEN_HEIGHT; ++y) {
+      for (int x = 0; x < WS_SCREEN_WIDTH; ++x) {
+        uint16_t v = frame[y * WS_SCREEN_WIDTH + x];
+        int channel[3] = {(v >> 10) & 31, (v >> 5) & 31, v & 31};
+        for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<png_byte>((channel[c] << 3) | (channel[c] >> 2));
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  return std::fclose(f) == 0 && ok;
+}
