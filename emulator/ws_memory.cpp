@@ -1,6 +1,17 @@
-// Stand-in until the memory unit lands.
+// Cartridge image, header and the physical memory map.
 #include "ws_memory.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "os_file.h"
+#include "os_log.h"
+#include "ws_bus.h"
+#include "ws_io.h"
+#include "ws_sound.h"
 #include "ws_state.h"
+#include "ws_video.h"
 
 uint8_t* ws_rom = nullptr;
 uint32_t ws_rom_size = 0;
@@ -8,13 +19,219 @@ uint8_t ws_internal_ram[0x10000];
 uint8_t ws_sram[0x10000];
 uint8_t ws_eeprom[0x20000];
 uint32_t ws_eeprom_mask = 0xFFFFFFFF;
+uint32_t ws_eeprom_size = 0;
 uint8_t ws_color_mode = 0;
+uint8_t ws_rom_header[10];
 
-int ws_init(const char*) { return 0; }
-uint8_t* ws_rom_load(const char*, uint32_t* size) { *size = 0; return nullptr; }
-void ws_memory_init(uint8_t*, uint32_t) {}
-void ws_memory_reset() {}
-void ws_apply_game_fixes() {}
-int ws_rom_is_rotated() { return 0; }
-uint8_t ws_mem_read8(uint32_t) { return 0xFF; }
-void ws_mem_write8(uint32_t, uint8_t) {}
+namespace {
+
+constexpr uint32_t kBankSize = 0x10000;
+constexpr uint32_t kHeaderSize = 10;
+constexpr uint32_t kMonoRamLimit = 0x4000;
+
+// Reads go through 16 KiB pages: fine enough for the mono RAM limit at
+// 0x4000, coarse enough that a rebuild after a bank switch stays cheap.
+constexpr uint32_t kPageShift = 14;
+constexpr uint32_t kPageSize = 1u << kPageShift;
+constexpr uint32_t kPageCount = 0x100000 >> kPageShift;
+
+constexpr std::array<uint8_t, kPageSize> make_unmapped_page() {
+    std::array<uint8_t, kPageSize> page{};
+    for (uint32_t i = 0; i < kPageSize; ++i) page[i] = 0xFF;
+    return page;
+}
+constexpr std::array<uint8_t, kPageSize> kUnmappedPage = make_unmapped_page();
+
+// A null page means "not one contiguous run": the slow path decides per byte.
+const uint8_t* s_read_page[kPageCount];
+// Everything the pages depend on besides the image; never 0xFFFFFFFF.
+constexpr uint32_t kMapInvalid = 0xFFFFFFFF;
+uint32_t s_map_key = kMapInvalid;
+
+uint8_t* s_loaded_image = nullptr;   // what ws_init loaded, freed on the next load
+
+inline uint32_t map_key() {
+    return ws_ports[0xC0] | uint32_t(ws_ports[0xC2]) << 8 | uint32_t(ws_ports[0xC3]) << 16 |
+           uint32_t(ws_color_mode != 0) << 24;
+}
+
+uint32_t rom_size() { return ws_rom ? ws_rom_size : 0; }
+
+// The image seen as a ring of whole 64 KiB banks, its last bank padded with
+// 0xFF: bank numbers beyond the image mirror onto it the way a small
+// cartridge's unused address lines do. For images of 2^n whole banks this is
+// exactly the plain masked and top-aligned bank arithmetic.
+uint64_t ring_size() { return (uint64_t(rom_size()) + kBankSize - 1) / kBankSize * kBankSize; }
+
+// Ring position of a ROM bank (2 and above) byte. Banks 2 and 3 count from
+// the image's start; the linear banks are aligned to its end so the reset
+// vector lands in the image's last 16 bytes whatever its size.
+uint64_t rom_position(uint32_t bank, uint32_t offset) {
+    const uint64_t ring = ring_size();
+    if (bank == 2 || bank == 3) {
+        const uint64_t banks = ring / kBankSize;
+        return ws_ports[0xC0 + bank] % banks * kBankSize + offset;
+    }
+    const int64_t linear = ((ws_ports[0xC0] & 0x0F) << 4) | (bank & 0x0F);
+    const int64_t pos = int64_t(rom_size()) - (256 - linear) * int64_t(kBankSize) + offset;
+    const int64_t r = int64_t(ring);
+    return uint64_t((pos % r + r) % r);
+}
+
+uint8_t rom_byte(uint64_t pos) { return pos < rom_size() ? ws_rom[pos] : 0xFF; }
+
+uint8_t read_slow(uint32_t address) {
+    const uint32_t bank = address >> 16;
+    const uint32_t offset = address & 0xFFFF;
+    if (bank == 0) return (ws_color_mode || offset < kMonoRamLimit) ? ws_internal_ram[offset] : 0xFF;
+    if (bank == 1) return ws_sram[offset];
+    if (rom_size() == 0) return 0xFF;
+    return rom_byte(rom_position(bank, offset));
+}
+
+const uint8_t* rom_page(uint32_t bank, uint32_t offset) {
+    const uint64_t size = rom_size();
+    if (size == 0) return kUnmappedPage.data();
+    const uint64_t pos = rom_position(bank, offset);
+    if (pos + kPageSize <= size) return ws_rom + pos;
+    if (pos >= size && pos + kPageSize <= ring_size()) return kUnmappedPage.data();
+    return nullptr;
+}
+
+void rebuild_map() {
+    for (uint32_t page = 0; page < kPageCount; ++page) {
+        const uint32_t bank = page >> (16 - kPageShift);
+        const uint32_t offset = (page << kPageShift) & 0xFFFF;
+        if (bank == 0)
+            s_read_page[page] = (ws_color_mode || offset < kMonoRamLimit) ? ws_internal_ram + offset
+                                                                          : kUnmappedPage.data();
+        else if (bank == 1)
+            s_read_page[page] = ws_sram + offset;
+        else
+            s_read_page[page] = rom_page(bank, offset);
+    }
+    s_map_key = map_key();
+}
+
+}  // namespace
+
+uint8_t ws_mem_read8(uint32_t address) {
+    if (address < 0x100000) {
+        if (__builtin_expect(map_key() != s_map_key, 0)) rebuild_map();
+        const uint8_t* page = s_read_page[address >> kPageShift];
+        if (page) return page[address & (kPageSize - 1)];
+    }
+    return read_slow(address);
+}
+
+void ws_mem_write8(uint32_t address, uint8_t value) {
+    const uint32_t bank = address >> 16;
+    const uint32_t offset = address & 0xFFFF;
+    if (bank == 0) {
+        ws_video_ram_write(offset, value);
+        if (ws_color_mode || offset < kMonoRamLimit) ws_internal_ram[offset] = value;
+        // Stores the wave area, which mono mode keeps even above 0x3FFF.
+        ws_sound_ram_write(offset, value);
+    } else if (bank == 1) {
+        ws_sram[offset] = value;
+    }
+}
+
+uint8_t* ws_rom_load(const char* path, uint32_t* size) {
+    LogPrint("Loading rom:  %s \n", path);
+    OsFile* file = os_fopen(path, "rb");
+    if (!file) return nullptr;
+    os_fseek(file, 0, 2);
+    os_fpos_t end = 0;
+    os_fgetpos(file, &end);
+    os_fseek(file, 0, 0);
+    if (end < int32_t(kHeaderSize)) {
+        os_fclose(file);
+        return nullptr;
+    }
+    const uint32_t length = uint32_t(end);
+    uint8_t* image = new (std::nothrow) uint8_t[length];
+    if (!image) {
+        os_fclose(file);
+        return nullptr;
+    }
+    const uint32_t got = uint32_t(os_fread(image, 1, length, file));
+    // A file that shrank under us reads as erased ROM, not as heap garbage.
+    if (got < length) std::memset(image + got, 0xFF, length - got);
+    os_fclose(file);
+    LogPrint("Loaded rom:  %s \n", path);
+    *size = length;
+    return image;
+}
+
+void ws_memory_init(uint8_t* image, uint32_t size) {
+    ws_rom = image;
+    ws_rom_size = image ? size : 0;
+    std::memset(ws_rom_header, 0, sizeof ws_rom_header);
+    if (ws_rom_size >= kHeaderSize) std::memcpy(ws_rom_header, ws_rom + ws_rom_size - kHeaderSize, kHeaderSize);
+
+    // A fresh cartridge's EEPROM reads as erased.
+    std::memset(ws_eeprom, 0xFF, sizeof ws_eeprom);
+    switch (ws_rom_header[4] & 0x0F) {
+        case 1: ws_eeprom_size = 0x10000; break;
+        case 2: ws_eeprom_size = 0x40000; break;
+        default: ws_eeprom_size = 0; break;
+    }
+    ws_eeprom_mask = ws_eeprom_size - 1;
+
+    if (ws_rom_header[1] == 1) ws_color_mode = 1;
+    s_map_key = kMapInvalid;
+}
+
+void ws_memory_reset() {
+    std::memset(ws_internal_ram, 0, sizeof ws_internal_ram);
+    std::memset(ws_sram, 0, sizeof ws_sram);
+}
+
+namespace {
+
+// Two lower-case digits: the log's own %x prints upper-case digits and pads
+// with blanks.
+struct HexByte {
+    char text[3];
+    explicit HexByte(uint8_t v) {
+        static const char kDigits[] = "0123456789abcdef";
+        text[0] = kDigits[v >> 4];
+        text[1] = kDigits[v & 15];
+        text[2] = 0;
+    }
+};
+
+}  // namespace
+
+void ws_apply_game_fixes() {
+    LogPrint("developper Id: 0x%s\nGame Id: 0x%s\n", HexByte(ws_rom_header[0]).text, HexByte(ws_rom_header[2]).text);
+    static const uint8_t kJumpTo2000[] = {0xEA, 0x00, 0x00, 0x00, 0x20};
+    const uint32_t at = 0xFFFE8;
+    if (ws_rom_header[0] == 0x01 && ws_rom_header[2] == 0x27 && rom_size() >= at + sizeof kJumpTo2000)
+        std::memcpy(ws_rom + at, kJumpTo2000, sizeof kJumpTo2000);
+    ws_cyclesByLine = 256;
+}
+
+int ws_rom_is_rotated() { return ws_rom_header[6] & 1; }
+
+int ws_init(const char* path) {
+    if (!path) path = "";
+    uint32_t size = 0;
+    uint8_t* image = ws_rom_load(path, &size);
+    if (!image) {
+        LogPrint("Error: cannot load %s\n", path);
+        return 0;
+    }
+    const size_t length = std::strlen(path);
+    ws_color_mode = (length > 0 && path[length - 1] == 'c') ? 1 : 0;
+    ws_memory_init(image, size);
+    delete[] s_loaded_image;
+    s_loaded_image = image;
+    ws_apply_game_fixes();
+    ws_io_init();
+    ws_sound_init();
+    ws_video_init();
+    if (ws_rom_is_rotated()) ws_io_toggle_rotation();
+    return 1;
+}
