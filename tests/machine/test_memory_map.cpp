@@ -1,0 +1,148 @@
+// The physical memory map: internal RAM, SRAM and the ROM bank windows.
+#include <random>
+
+#include "machine_fixture.h"
+#include "ws.h"
+
+namespace {
+
+constexpr uint32_t KiB = 1024;
+
+class MemoryMapTest : public MachineTest {};
+
+TEST_F(MemoryMapTest, MonoRamAbove3FFFReadsFFAndDropsWritesOutsideWaveArea) {
+    install_image(make_image(64 * KiB), 0);
+    struct Case {
+        uint32_t address;
+        bool stored;
+        uint8_t reads;
+    };
+    const Case cases[] = {
+        {0x0000, true, 0x5A},  {0x3FFF, true, 0x5A},   {0x4000, false, 0xFF},
+        {0x8000, false, 0xFF}, {0xFFFE, false, 0xFF},
+        // The wave area after a reset includes 0xFFFF: kept, but still hidden.
+        {0xFFFF, true, 0xFF},
+    };
+    for (const Case& c : cases) {
+        ws_mem_write8(c.address, 0x5A);
+        EXPECT_EQ(ws_internal_ram[c.address] == 0x5A, c.stored) << std::hex << c.address;
+        EXPECT_EQ(ws_mem_read8(c.address), c.reads) << std::hex << c.address;
+    }
+}
+
+TEST_F(MemoryMapTest, ColorRamIsWholeBank0) {
+    install_image(make_image(64 * KiB), 1);
+    for (uint32_t a : {0x0000u, 0x3FFFu, 0x4000u, 0x8000u, 0xFE00u, 0xFFFFu}) {
+        ws_mem_write8(a, uint8_t(a ^ 0xA5));
+        EXPECT_EQ(ws_mem_read8(a), uint8_t(a ^ 0xA5)) << std::hex << a;
+    }
+}
+
+TEST_F(MemoryMapTest, ColourModeChangeShowsAtOnce) {
+    install_image(make_image(64 * KiB), 1);
+    ws_mem_write8(0x8000, 0x42);
+    EXPECT_EQ(ws_mem_read8(0x8000), 0x42);
+    ws_color_mode = 0;
+    EXPECT_EQ(ws_mem_read8(0x8000), 0xFF);
+    ws_color_mode = 1;
+    EXPECT_EQ(ws_mem_read8(0x8000), 0x42);
+}
+
+TEST_F(MemoryMapTest, SramReadsBackOverWhole64KiB) {
+    install_image(make_image(64 * KiB), 0);
+    for (uint32_t a = 0x10000; a < 0x20000; ++a) ws_mem_write8(a, image_pattern(a * 7));
+    for (uint32_t a = 0x10000; a < 0x20000; ++a) ASSERT_EQ(ws_mem_read8(a), image_pattern(a * 7)) << std::hex << a;
+    EXPECT_EQ(ws_sram[0xFFFF], image_pattern(0x1FFFF * 7));
+}
+
+TEST_F(MemoryMapTest, RomWritesChangeNothing) {
+    install_image(make_image(1024 * KiB), 0);
+    const std::vector<uint8_t> before = image_;
+    for (uint32_t a : {0x20000u, 0x2FFFFu, 0x30000u, 0x40000u, 0xF0000u, 0xFFFFFu, 0x100000u, 0x10FFEFu}) {
+        const uint8_t old = ws_mem_read8(a);
+        ws_mem_write8(a, uint8_t(~old));
+        EXPECT_EQ(ws_mem_read8(a), old) << std::hex << a;
+    }
+    EXPECT_EQ(image_, before);
+}
+
+TEST_F(MemoryMapTest, LinearBanksAreAlignedToTheImageEnd) {
+    install_image(make_image(1024 * KiB), 0);
+    ws_ports[0xC0] = 0x0F;
+    struct Case {
+        uint32_t address;
+        uint32_t image_offset;
+    };
+    const Case cases[] = {
+        {0xF0000, 0xF0000}, {0xFFFFF, 0xFFFFF}, {0x40000, 0x40000}, {0x4ABCD, 0x4ABCD},
+        // Beyond 20 bits the bank's low nibble still picks the linear bank.
+        {0x100000, 0x00000}, {0x10FFEF, 0x0FFEF},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ws_mem_read8(c.address), image_[c.image_offset]) << std::hex << c.address;
+}
+
+TEST_F(MemoryMapTest, BankPortIsMaskedByBankCount) {
+    install_image(make_image(512 * KiB), 0);
+    struct Case {
+        uint8_t port;
+        uint8_t value;
+        uint32_t address;
+        uint32_t image_bank;
+    };
+    const Case cases[] = {
+        {0xC2, 0xFF, 0x20000, 7}, {0xC2, 0x09, 0x21234, 1}, {0xC3, 0xFF, 0x3FFFF, 7},
+        {0xC3, 0x02, 0x30010, 2}, {0xC2, 0x00, 0x2FFFF, 0},
+    };
+    for (const Case& c : cases) {
+        ws_ports[c.port] = c.value;
+        EXPECT_EQ(ws_mem_read8(c.address), image_[c.image_bank * 0x10000 + (c.address & 0xFFFF)])
+            << std::hex << c.address << " port " << int(c.port) << "=" << int(c.value);
+    }
+}
+
+// The reads of a whole-bank image of 2^n banks, written the plain way.
+uint8_t reference_read(const std::vector<uint8_t>& image, uint32_t address) {
+    const uint32_t bank = address >> 16, offset = address & 0xFFFF;
+    const uint32_t banks = uint32_t(image.size() / 0x10000);
+    if (bank == 0) return (ws_color_mode || offset < 0x4000) ? ws_internal_ram[offset] : 0xFF;
+    if (bank == 1) return ws_sram[offset];
+    if (bank < 4) return image[(ws_ports[0xC0 + bank] & (banks - 1)) * 0x10000 + offset];
+    const uint32_t linear = (ws_ports[0xC0] & 0x0F) * 16 + (bank & 0x0F);
+    return image[(linear % banks) * 0x10000 + offset];
+}
+
+TEST_F(MemoryMapTest, MatchesPlainBankArithmeticWhileBanksAndModeChange) {
+    std::mt19937 rng(1234);
+    for (uint32_t banks : {1u, 2u, 4u, 16u, 32u}) {
+        install_image(make_image(banks * 64 * KiB), 0);
+        for (uint32_t i = 0; i < 0x10000; ++i) {
+            ws_internal_ram[i] = image_pattern(i + 11);
+            ws_sram[i] = image_pattern(i + 29);
+        }
+        for (int round = 0; round < 64; ++round) {
+            // Changed behind the map's back, as the driver and tests do.
+            ws_ports[0xC0] = uint8_t(rng());
+            ws_ports[0xC2] = uint8_t(rng());
+            ws_ports[0xC3] = uint8_t(rng());
+            ws_color_mode = uint8_t(rng() & 1);
+            for (int n = 0; n < 512; ++n) {
+                const uint32_t address = rng() % 0x110000;
+                ASSERT_EQ(ws_mem_read8(address), reference_read(image_, address))
+                    << "banks " << banks << " address " << std::hex << address << " C0 " << int(ws_ports[0xC0])
+                    << " C2 " << int(ws_ports[0xC2]) << " C3 " << int(ws_ports[0xC3]);
+            }
+        }
+    }
+}
+
+TEST_F(MemoryMapTest, BankPortWritesThroughThePortSwitchBanks) {
+    install_image(make_image(256 * KiB), 0);
+    ws_port_write(0xC2, 0x01);
+    EXPECT_EQ(ws_mem_read8(0x20000), image_[0x10000]);
+    ws_port_write(0xC2, 0x03);
+    EXPECT_EQ(ws_mem_read8(0x20000), image_[0x30000]);
+    ws_port_write(0xC0, 0x00);
+    EXPECT_EQ(ws_mem_read8(0x40005), image_[0x00005]);  // linear 4 of 4 banks
+}
+
+}  // namespace
