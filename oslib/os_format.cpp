@@ -89,7 +89,7 @@ std::int32_t read_number(const C*& f) {
     return v;
 }
 
-struct Spec {
+struct Conversion {
     unsigned flag = 0;
     bool has_width = false, has_prec = false;
     std::int64_t width = 0, prec = 0;
@@ -98,7 +98,7 @@ struct Spec {
 // Fill by conversion, width fill, prefix, precision fill, then the text cut
 // by precision (or by width when there is no precision).
 template <class C>
-void adjust(Sink<C>& sink, const C* t, std::size_t len, const Spec& s, unsigned conv) {
+void adjust(Sink<C>& sink, const C* t, std::size_t len, const Conversion& s, unsigned conv) {
     Sink<C> local{sink.out + sink.n, sink.cap - sink.n < kConvMax ? sink.cap - sink.n : kConvMax};
     unsigned fill = conv == 'd' ? '0'
                     : (conv == 'x' || conv == 'X' || conv == 'o' || conv == 's') ? ' '
@@ -134,7 +134,7 @@ std::size_t format(C* out, std::size_t cap, const C* f, Src& src) {
             ++f;
             continue;
         }
-        Spec s;
+        Conversion s;
         if (*f == '#' || *f == '+' || *f == '-' || *f == '0' || *f == ' ') s.flag = uval(*f++);
         if (os_isdigit(static_cast<int>(uval(*f)))) {
             s.has_width = true;
@@ -461,7 +461,7 @@ int scan(In& in, const C* f, const OsScanArg* args, std::size_t nargs) {
         }
         while (is_blank(uval(*f))) ++f;
         if (*f == 'l' || *f == 'L' || *f == 'h') ++f;
-        Spec s;
+        Conversion s;
         if (os_isdigit(static_cast<int>(uval(*f)))) {
             s.has_width = true;
             s.width = read_number(f);
