@@ -1,8 +1,251 @@
-// Stand-in until the processor lands.
-#include "ws_cpu.h"
+// V30MZ core: register record, tables, effective addresses, segment
+// prefixes, the run loop, interrupt entry and the register access ids.
+#include <cstring>
 
-void ws_cpu_reset() {}
-int32_t ws_cpu_run(int32_t budget) { return budget > 0 ? budget : 0; }
-void ws_cpu_interrupt(uint32_t) {}
-uint32_t ws_cpu_get_reg(int32_t) { return 0; }
-void ws_cpu_set_reg(int32_t, uint32_t) {}
+#include "ws_cpu_core.h"
+
+ws_cpu_record ws_cpu;
+int32_t ws_cpu_cycles;
+uint8_t ws_cpu_seg_prefix;
+uint32_t ws_cpu_prefix_base;
+uint16_t ws_cpu_ea_offset;
+uint32_t ws_cpu_ea;
+int32_t ws_cpu_no_idle_skip;
+
+uint8_t ws_cpu_parity[256];
+uint8_t ws_modrm_reg_w[256];
+uint8_t ws_modrm_reg_b[256];
+uint8_t ws_modrm_rm_w[256];
+uint8_t ws_modrm_rm_b[256];
+
+namespace {
+
+// Byte register codes AL CL DL BL AH CH DH BH as positions in regs.b.
+constexpr uint8_t kBytePos[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+
+template <int MOD, int RM>
+uint32_t ea_routine() {
+  const uint16_t* r = ws_cpu.regs.w;
+  uint16_t off;
+  int seg = WS_DS;
+  switch (RM) {
+    case 0: off = uint16_t(r[WS_BX] + r[WS_SI]); break;
+    case 1: off = uint16_t(r[WS_BX] + r[WS_DI]); break;
+    case 2: off = uint16_t(r[WS_BP] + r[WS_SI]); seg = WS_SS; break;
+    case 3: off = uint16_t(r[WS_BP] + r[WS_DI]); seg = WS_SS; break;
+    case 4: off = r[WS_SI]; break;
+    case 5: off = r[WS_DI]; break;
+    case 6:
+      if (MOD == 0) {
+        off = 0;
+      } else {
+        off = r[WS_BP];
+        seg = WS_SS;
+      }
+      break;
+    default: off = r[WS_BX]; break;
+  }
+  if (MOD == 1) off = uint16_t(off + int8_t(ws_cpu_fetch8()));
+  if (MOD == 2 || (MOD == 0 && RM == 6)) off = uint16_t(off + ws_cpu_fetch16());
+  ws_cpu_ea_offset = off;
+  uint32_t base = ws_cpu_seg_prefix ? ws_cpu_prefix_base : ws_cpu_seg_base(seg);
+  ws_cpu_ea = base + off;
+  return ws_cpu_ea;
+}
+
+}  // namespace
+
+#define WS_EA_ROW(MOD)                                                          \
+  ea_routine<MOD, 0>, ea_routine<MOD, 1>, ea_routine<MOD, 2>, ea_routine<MOD, 3>, \
+      ea_routine<MOD, 4>, ea_routine<MOD, 5>, ea_routine<MOD, 6>, ea_routine<MOD, 7>
+#define WS_EA_MOD(MOD)                                                     \
+  WS_EA_ROW(MOD), WS_EA_ROW(MOD), WS_EA_ROW(MOD), WS_EA_ROW(MOD), WS_EA_ROW(MOD), \
+      WS_EA_ROW(MOD), WS_EA_ROW(MOD), WS_EA_ROW(MOD)
+
+const ws_cpu_ea_routine ws_cpu_ea_table[192] = {WS_EA_MOD(0), WS_EA_MOD(1), WS_EA_MOD(2)};
+
+#undef WS_EA_MOD
+#undef WS_EA_ROW
+
+// The prefixed instruction runs inside the prefix's step, so neither the
+// budget test nor an interrupt can separate them. Nested prefixes each
+// overwrite the base; the outermost one clears the flag.
+template <int S>
+void ws_op_seg_prefix() {
+  ws_cpu_seg_prefix = 1;
+  ws_cpu_prefix_base = ws_cpu_seg_base(S);
+  ws_cpu_cycles -= 1;
+  ws_cpu_op_table[ws_cpu_fetch8()]();
+  ws_cpu_seg_prefix = 0;
+}
+
+// clang-format off
+const ws_cpu_handler ws_cpu_op_table[256] = {
+  // 0x00
+  ws_op_alu<0x00>, ws_op_alu<0x01>, ws_op_alu<0x02>, ws_op_alu<0x03>,
+  ws_op_alu<0x04>, ws_op_alu<0x05>, ws_op_push_seg<WS_ES>, ws_op_pop_seg<WS_ES>,
+  ws_op_alu<0x08>, ws_op_alu<0x09>, ws_op_alu<0x0A>, ws_op_alu<0x0B>,
+  ws_op_alu<0x0C>, ws_op_alu<0x0D>, ws_op_push_seg<WS_CS>, ws_op_0f,
+  // 0x10
+  ws_op_alu<0x10>, ws_op_alu<0x11>, ws_op_alu<0x12>, ws_op_alu<0x13>,
+  ws_op_alu<0x14>, ws_op_alu<0x15>, ws_op_push_seg<WS_SS>, ws_op_pop_seg<WS_SS>,
+  ws_op_alu<0x18>, ws_op_alu<0x19>, ws_op_alu<0x1A>, ws_op_alu<0x1B>,
+  ws_op_alu<0x1C>, ws_op_alu<0x1D>, ws_op_push_seg<WS_DS>, ws_op_pop_seg<WS_DS>,
+  // 0x20
+  ws_op_alu<0x20>, ws_op_alu<0x21>, ws_op_alu<0x22>, ws_op_alu<0x23>,
+  ws_op_alu<0x24>, ws_op_alu<0x25>, ws_op_seg_prefix<WS_ES>, ws_op_daa,
+  ws_op_alu<0x28>, ws_op_alu<0x29>, ws_op_alu<0x2A>, ws_op_alu<0x2B>,
+  ws_op_alu<0x2C>, ws_op_alu<0x2D>, ws_op_seg_prefix<WS_CS>, ws_op_das,
+  // 0x30
+  ws_op_alu<0x30>, ws_op_alu<0x31>, ws_op_alu<0x32>, ws_op_alu<0x33>,
+  ws_op_alu<0x34>, ws_op_alu<0x35>, ws_op_seg_prefix<WS_SS>, ws_op_aaa,
+  ws_op_alu<0x38>, ws_op_alu<0x39>, ws_op_alu<0x3A>, ws_op_alu<0x3B>,
+  ws_op_alu<0x3C>, ws_op_alu<0x3D>, ws_op_seg_prefix<WS_DS>, ws_op_aas,
+  // 0x40
+  ws_op_inc<0>, ws_op_inc<1>, ws_op_inc<2>, ws_op_inc<3>,
+  ws_op_inc<4>, ws_op_inc<5>, ws_op_inc<6>, ws_op_inc<7>,
+  ws_op_dec<0>, ws_op_dec<1>, ws_op_dec<2>, ws_op_dec<3>,
+  ws_op_dec<4>, ws_op_dec<5>, ws_op_dec<6>, ws_op_dec<7>,
+  // 0x50
+  ws_op_push_reg<0>, ws_op_push_reg<1>, ws_op_push_reg<2>, ws_op_push_reg<3>,
+  ws_op_push_reg<4>, ws_op_push_reg<5>, ws_op_push_reg<6>, ws_op_push_reg<7>,
+  ws_op_pop_reg<0>, ws_op_pop_reg<1>, ws_op_pop_reg<2>, ws_op_pop_reg<3>,
+  ws_op_pop_reg<4>, ws_op_pop_reg<5>, ws_op_pop_reg<6>, ws_op_pop_reg<7>,
+  // 0x60
+  ws_op_pusha, ws_op_popa, ws_op_bound, ws_op_undefined,
+  ws_op_repnc, ws_op_repc, ws_op_undefined, ws_op_undefined,
+  ws_op_push_iw, ws_op_imul_iw, ws_op_push_ib, ws_op_imul_ib,
+  ws_op_insb, ws_op_insw, ws_op_outsb, ws_op_outsw,
+  // 0x70
+  ws_op_jcc<0x0>, ws_op_jcc<0x1>, ws_op_jcc<0x2>, ws_op_jcc<0x3>,
+  ws_op_jcc<0x4>, ws_op_jcc<0x5>, ws_op_jcc<0x6>, ws_op_jcc<0x7>,
+  ws_op_jcc<0x8>, ws_op_jcc<0x9>, ws_op_jcc<0xA>, ws_op_jcc<0xB>,
+  ws_op_jcc<0xC>, ws_op_jcc<0xD>, ws_op_jcc<0xE>, ws_op_jcc<0xF>,
+  // 0x80
+  ws_op_grp1_eb, ws_op_grp1_ew, ws_op_grp1_eb, ws_op_grp1_ews,
+  ws_op_test_eb_gb, ws_op_test_ew_gw, ws_op_xchg_eb_gb, ws_op_xchg_ew_gw,
+  ws_op_mov_eb_gb, ws_op_mov_ew_gw, ws_op_mov_gb_eb, ws_op_mov_gw_ew,
+  ws_op_mov_ew_sw, ws_op_lea, ws_op_mov_sw_ew, ws_op_pop_ew,
+  // 0x90
+  ws_op_nop, ws_op_xchg_ax<1>, ws_op_xchg_ax<2>, ws_op_xchg_ax<3>,
+  ws_op_xchg_ax<4>, ws_op_xchg_ax<5>, ws_op_xchg_ax<6>, ws_op_xchg_ax<7>,
+  ws_op_cbw, ws_op_cwd, ws_op_call_far, ws_op_wait,
+  ws_op_pushf, ws_op_popf, ws_op_sahf, ws_op_lahf,
+  // 0xA0
+  ws_op_mov_al_m, ws_op_mov_ax_m, ws_op_mov_m_al, ws_op_mov_m_ax,
+  ws_op_movsb, ws_op_movsw, ws_op_cmpsb, ws_op_cmpsw,
+  ws_op_test_al_ib, ws_op_test_ax_iw, ws_op_stosb, ws_op_stosw,
+  ws_op_lodsb, ws_op_lodsw, ws_op_scasb, ws_op_scasw,
+  // 0xB0
+  ws_op_mov_rb_ib<0>, ws_op_mov_rb_ib<1>, ws_op_mov_rb_ib<2>, ws_op_mov_rb_ib<3>,
+  ws_op_mov_rb_ib<4>, ws_op_mov_rb_ib<5>, ws_op_mov_rb_ib<6>, ws_op_mov_rb_ib<7>,
+  ws_op_mov_rw_iw<0>, ws_op_mov_rw_iw<1>, ws_op_mov_rw_iw<2>, ws_op_mov_rw_iw<3>,
+  ws_op_mov_rw_iw<4>, ws_op_mov_rw_iw<5>, ws_op_mov_rw_iw<6>, ws_op_mov_rw_iw<7>,
+  // 0xC0
+  ws_op_shift_eb_ib, ws_op_shift_ew_ib, ws_op_ret_iw, ws_op_ret,
+  ws_op_les, ws_op_lds, ws_op_mov_eb_ib, ws_op_mov_ew_iw,
+  ws_op_enter, ws_op_leave, ws_op_retf_iw, ws_op_retf,
+  ws_op_int3, ws_op_int_ib, ws_op_into, ws_op_iret,
+  // 0xD0
+  ws_op_shift_eb_1, ws_op_shift_ew_1, ws_op_shift_eb_cl, ws_op_shift_ew_cl,
+  ws_op_aam, ws_op_aad, ws_op_salc, ws_op_xlat,
+  ws_op_esc, ws_op_esc, ws_op_esc, ws_op_esc,
+  ws_op_esc, ws_op_esc, ws_op_esc, ws_op_esc,
+  // 0xE0
+  ws_op_loopne, ws_op_loope, ws_op_loop, ws_op_jcxz,
+  ws_op_in_al_ib, ws_op_in_ax_ib, ws_op_out_ib_al, ws_op_out_ib_ax,
+  ws_op_call_near, ws_op_jmp_near, ws_op_jmp_far, ws_op_jmp_short,
+  ws_op_in_al_dx, ws_op_in_ax_dx, ws_op_out_dx_al, ws_op_out_dx_ax,
+  // 0xF0
+  ws_op_lock, ws_op_undefined, ws_op_repne, ws_op_rep,
+  ws_op_hlt, ws_op_cmc, ws_op_grp3_eb, ws_op_grp3_ew,
+  ws_op_clc, ws_op_stc, ws_op_cli, ws_op_sti,
+  ws_op_cld, ws_op_std, ws_op_grp4, ws_op_grp5,
+};
+// clang-format on
+
+uint16_t ws_cpu_pack_flags() {
+  const ws_cpu_record& c = ws_cpu;
+  return uint16_t((c.carry_val != 0) | (ws_cpu_parity[c.parity_val & 0xFF] << 2) |
+                  ((c.aux_val != 0) << 4) | ((c.zero_val == 0) << 6) | ((c.sign_val < 0) << 7) |
+                  (c.trap_flag << 8) | (c.int_flag << 9) | (c.dir_flag << 10) |
+                  ((c.over_val != 0) << 11));
+}
+
+void ws_cpu_unpack_flags(uint16_t w) {
+  ws_cpu_record& c = ws_cpu;
+  c.carry_val = w & 1;
+  c.parity_val = (w & 0x04) ? 0 : 1;
+  c.aux_val = w & 0x10;
+  c.zero_val = (w & 0x40) ? 0 : 1;
+  c.sign_val = (w & 0x80) ? -1 : 0;
+  c.trap_flag = (w >> 8) & 1;
+  c.int_flag = (w >> 9) & 1;
+  c.dir_flag = (w >> 10) & 1;
+  c.over_val = w & 0x800;
+}
+
+namespace {
+
+// Common tail of both interrupt entries; the flags push is PUSHF itself,
+// with its charge.
+void enter_interrupt(uint32_t vector_address) {
+  ws_op_pushf();
+  ws_cpu.int_flag = 0;
+  ws_cpu.trap_flag = 0;
+  uint16_t ip = ws_cpu_read16(vector_address);
+  uint16_t cs = ws_cpu_read16(vector_address + 2);
+  ws_cpu_push(ws_cpu.sregs[WS_CS]);
+  ws_cpu_push(ws_cpu.ip);
+  ws_cpu.ip = ip;
+  ws_cpu.sregs[WS_CS] = cs;
+}
+
+}  // namespace
+
+void ws_cpu_soft_int(uint32_t vector) { enter_interrupt(vector * 4); }
+
+void ws_cpu_interrupt(uint32_t vector_address) {
+  if (!ws_cpu.int_flag) return;
+  enter_interrupt(vector_address);
+}
+
+void ws_cpu_reset() {
+  std::memset(&ws_cpu, 0, sizeof ws_cpu);
+  ws_cpu_no_idle_skip = 0;
+  ws_cpu.sregs[WS_CS] = 0xFFFF;
+  for (int i = 0; i < 256; ++i) ws_cpu_parity[i] = (__builtin_popcount(i) & 1) ? 0 : 1;
+  ws_cpu.zero_val = 1;
+  ws_cpu.parity_val = 1;
+  for (int m = 0; m < 256; ++m) {
+    ws_modrm_reg_w[m] = uint8_t((m >> 3) & 7);
+    ws_modrm_reg_b[m] = kBytePos[(m >> 3) & 7];
+    if (m >= 0xC0) {
+      ws_modrm_rm_w[m] = uint8_t(m & 7);
+      ws_modrm_rm_b[m] = kBytePos[m & 7];
+    }
+  }
+}
+
+int32_t ws_cpu_run(int32_t budget) {
+  ws_cpu_cycles = budget;
+  while (ws_cpu_cycles > 0) ws_cpu_op_table[ws_cpu_fetch8()]();
+  return budget - ws_cpu_cycles;
+}
+
+uint32_t ws_cpu_get_reg(int32_t id) {
+  if (id == WS_REG_IP) return ws_cpu.ip;
+  if (id >= WS_REG_AX && id <= WS_REG_DI) return ws_cpu.regs.w[id - WS_REG_AX];
+  if (id == WS_REG_FLAGS) return ws_cpu_pack_flags();
+  if (id >= WS_REG_ES && id <= WS_REG_DS) return ws_cpu.sregs[id - WS_REG_ES];
+  if (id >= WS_REG_SPARE0 && id <= WS_REG_SPARE3) return ws_cpu.spare[id - WS_REG_SPARE0];
+  return 0;
+}
+
+void ws_cpu_set_reg(int32_t id, uint32_t value) {
+  if (id == WS_REG_IP) ws_cpu.ip = uint16_t(value);
+  else if (id >= WS_REG_AX && id <= WS_REG_DI) ws_cpu.regs.w[id - WS_REG_AX] = uint16_t(value);
+  else if (id == WS_REG_FLAGS) ws_cpu_unpack_flags(uint16_t(value));
+  else if (id >= WS_REG_ES && id <= WS_REG_DS) ws_cpu.sregs[id - WS_REG_ES] = uint16_t(value);
+  else if (id == WS_REG_SPARE0) ws_cpu.spare[0] = value;
+}

@@ -1,9 +1,69 @@
-// NEC V30MZ processor.
+// NEC V30MZ processor: one global register record, lazily stored flags,
+// table dispatch. The CPU reaches the machine only through ws_bus.h.
 #pragma once
 #include <cstdint>
+
+// Register codes of the instruction set.
+enum : uint8_t { WS_AX, WS_CX, WS_DX, WS_BX, WS_SP, WS_BP, WS_SI, WS_DI };
+enum : uint8_t { WS_ES, WS_CS, WS_SS, WS_DS };
+
+struct ws_cpu_record {
+  // Words AX..DI; as bytes: 0 = AL, 1 = AH, 2 = CL, ... (little-endian host).
+  union {
+    uint16_t w[8];
+    uint8_t b[16];
+  } regs;
+  uint16_t sregs[4];     // ES, CS, SS, DS
+  uint16_t ip;
+  // Flags are kept as the values that produced them and decoded on demand.
+  int32_t sign_val;      // SF: negative
+  uint32_t aux_val;      // AF: nonzero
+  uint32_t over_val;     // OF: nonzero
+  int32_t zero_val;      // ZF: zero
+  uint32_t carry_val;    // CF: nonzero
+  int32_t parity_val;    // PF: ws_cpu_parity[low byte]
+  uint8_t trap_flag;
+  uint8_t int_flag;
+  uint8_t dir_flag;
+  uint32_t spare[4];     // register ids 15-18 only
+};
+
+extern ws_cpu_record ws_cpu;
+
+// Decode and execution state; ws_cpu_reset leaves it alone except the
+// idle-skip switch.
+extern int32_t ws_cpu_cycles;
+extern uint8_t ws_cpu_seg_prefix;
+extern uint32_t ws_cpu_prefix_base;
+extern uint16_t ws_cpu_ea_offset;
+extern uint32_t ws_cpu_ea;
+extern int32_t ws_cpu_no_idle_skip;
+
+// Tables built by ws_cpu_reset.
+extern uint8_t ws_cpu_parity[256];
+extern uint8_t ws_modrm_reg_w[256];
+extern uint8_t ws_modrm_reg_b[256];
+extern uint8_t ws_modrm_rm_w[256];
+extern uint8_t ws_modrm_rm_b[256];
+
+using ws_cpu_handler = void (*)();
+using ws_cpu_ea_routine = uint32_t (*)();
+extern const ws_cpu_handler ws_cpu_op_table[256];
+extern const ws_cpu_ea_routine ws_cpu_ea_table[192];
+
+// Register ids for ws_cpu_get_reg / ws_cpu_set_reg.
+enum : int32_t {
+  WS_REG_IP = 1, WS_REG_AX, WS_REG_CX, WS_REG_DX, WS_REG_BX, WS_REG_SP,
+  WS_REG_BP, WS_REG_SI, WS_REG_DI, WS_REG_FLAGS, WS_REG_ES, WS_REG_CS,
+  WS_REG_SS, WS_REG_DS, WS_REG_SPARE0, WS_REG_SPARE1, WS_REG_SPARE2,
+  WS_REG_SPARE3
+};
 
 void ws_cpu_reset();
 int32_t ws_cpu_run(int32_t budget);          // cycles used
 void ws_cpu_interrupt(uint32_t vector_address);
 uint32_t ws_cpu_get_reg(int32_t id);
 void ws_cpu_set_reg(int32_t id, uint32_t value);
+void ws_cpu_soft_int(uint32_t vector);
+uint16_t ws_cpu_pack_flags();
+void ws_cpu_unpack_flags(uint16_t flags);

@@ -1,0 +1,304 @@
+// Internal to the CPU files: inline services shared by the instruction
+// families (fetch, operands, stack, flags) and the handler declarations
+// the opcode table refers to.
+#pragma once
+#include <cstdint>
+
+#include "ws_bus.h"
+#include "ws_cpu.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "byte registers alias the low and high halves of the words");
+
+// ---- fetch and memory ----------------------------------------------------
+
+inline uint8_t ws_cpu_fetch8() {
+  uint8_t v = ws_mem_read8((uint32_t(ws_cpu.sregs[WS_CS]) << 4) + ws_cpu.ip);
+  ws_cpu.ip = uint16_t(ws_cpu.ip + 1);
+  return v;
+}
+
+inline uint16_t ws_cpu_fetch16() {
+  uint16_t lo = ws_cpu_fetch8();
+  return uint16_t(lo | (ws_cpu_fetch8() << 8));
+}
+
+inline uint16_t ws_cpu_read16(uint32_t address) {
+  uint16_t lo = ws_mem_read8(address);
+  return uint16_t(lo | (ws_mem_read8(address + 1) << 8));
+}
+
+inline void ws_cpu_write16(uint32_t address, uint16_t value) {
+  ws_mem_write8(address, uint8_t(value));
+  ws_mem_write8(address + 1, uint8_t(value >> 8));
+}
+
+// The second word of a far pointer: +2 on the low 16 bits only.
+inline uint32_t ws_cpu_ea_plus2() {
+  return (ws_cpu_ea & 0xF0000) | ((ws_cpu_ea + 2) & 0xFFFF);
+}
+
+inline uint32_t ws_cpu_seg_base(int seg) { return uint32_t(ws_cpu.sregs[seg]) << 4; }
+
+inline uint32_t ws_cpu_data_base() {
+  return ws_cpu_seg_prefix ? ws_cpu_prefix_base : ws_cpu_seg_base(WS_DS);
+}
+
+// ---- stack ----------------------------------------------------------------
+
+inline void ws_cpu_push(uint16_t value) {
+  ws_cpu.regs.w[WS_SP] = uint16_t(ws_cpu.regs.w[WS_SP] - 2);
+  ws_cpu_write16(ws_cpu_seg_base(WS_SS) + ws_cpu.regs.w[WS_SP], value);
+}
+
+inline uint16_t ws_cpu_pop() {
+  uint16_t v = ws_cpu_read16(ws_cpu_seg_base(WS_SS) + ws_cpu.regs.w[WS_SP]);
+  ws_cpu.regs.w[WS_SP] = uint16_t(ws_cpu.regs.w[WS_SP] + 2);
+  return v;
+}
+
+// ---- flags ------------------------------------------------------------------
+
+inline bool ws_cpu_cf() { return ws_cpu.carry_val != 0; }
+inline bool ws_cpu_zf() { return ws_cpu.zero_val == 0; }
+inline bool ws_cpu_sf() { return ws_cpu.sign_val < 0; }
+inline bool ws_cpu_of() { return ws_cpu.over_val != 0; }
+inline bool ws_cpu_pf() { return ws_cpu_parity[ws_cpu.parity_val & 0xFF] != 0; }
+
+template <bool W>
+inline void ws_cpu_set_szp(uint32_t r) {
+  int32_t v = W ? int32_t(int16_t(r)) : int32_t(int8_t(r));
+  ws_cpu.sign_val = ws_cpu.zero_val = ws_cpu.parity_val = v;
+}
+
+template <bool W> constexpr uint32_t ws_cpu_mask() { return W ? 0xFFFF : 0xFF; }
+template <bool W> constexpr uint32_t ws_cpu_top() { return W ? 0x8000 : 0x80; }
+template <bool W> constexpr uint32_t ws_cpu_carry() { return W ? 0x10000 : 0x100; }
+
+// ALU operations by the instruction set's 3-bit code; the result is not
+// masked, so the caller stores its low bits.
+enum : int { WS_ADD, WS_OR, WS_ADC, WS_SBB, WS_AND, WS_SUB, WS_XOR, WS_CMP };
+
+template <bool W, int OP>
+inline uint32_t ws_cpu_alu(uint32_t d, uint32_t s) {
+  uint32_t r;
+  if (OP == WS_ADD || OP == WS_ADC) {
+    if (OP == WS_ADC) s += ws_cpu_cf() ? 1 : 0;
+    r = d + s;
+    ws_cpu.carry_val = r & ws_cpu_carry<W>();
+    ws_cpu.over_val = (s ^ r) & (d ^ r) & ws_cpu_top<W>();
+    ws_cpu.aux_val = (s ^ d ^ r) & 0x10;
+  } else if (OP == WS_SUB || OP == WS_SBB || OP == WS_CMP) {
+    if (OP == WS_SBB) s += ws_cpu_cf() ? 1 : 0;
+    r = d - s;
+    ws_cpu.carry_val = r & ws_cpu_carry<W>();
+    ws_cpu.over_val = (d ^ s) & (d ^ r) & ws_cpu_top<W>();
+    ws_cpu.aux_val = (d ^ s ^ r) & 0x10;
+  } else {
+    r = OP == WS_OR ? (d | s) : OP == WS_AND ? (d & s) : (d ^ s);
+    ws_cpu.carry_val = ws_cpu.over_val = ws_cpu.aux_val = 0;
+  }
+  ws_cpu_set_szp<W>(r);
+  return r;
+}
+
+// ---- ModRM operands --------------------------------------------------------
+// A handler fetches the ModRM byte, then calls ws_cpu_rm_read once (which
+// computes the effective address for memory forms) and, to store a result,
+// ws_cpu_rm_write with the same byte.
+
+template <bool W>
+inline uint16_t ws_cpu_rm_read(uint8_t m) {
+  if (m >= 0xC0) return W ? ws_cpu.regs.w[ws_modrm_rm_w[m]] : ws_cpu.regs.b[ws_modrm_rm_b[m]];
+  ws_cpu_ea_table[m]();
+  return W ? ws_cpu_read16(ws_cpu_ea) : ws_mem_read8(ws_cpu_ea);
+}
+
+template <bool W>
+inline void ws_cpu_rm_write(uint8_t m, uint16_t v) {
+  if (m >= 0xC0) {
+    if (W) ws_cpu.regs.w[ws_modrm_rm_w[m]] = v;
+    else ws_cpu.regs.b[ws_modrm_rm_b[m]] = uint8_t(v);
+  } else if (W) {
+    ws_cpu_write16(ws_cpu_ea, v);
+  } else {
+    ws_mem_write8(ws_cpu_ea, uint8_t(v));
+  }
+}
+
+// Store to the r/m operand without reading it first.
+template <bool W>
+inline void ws_cpu_rm_store(uint8_t m, uint16_t v) {
+  if (m < 0xC0) ws_cpu_ea_table[m]();
+  ws_cpu_rm_write<W>(m, v);
+}
+
+template <bool W>
+inline uint16_t ws_cpu_reg_read(uint8_t m) {
+  return W ? ws_cpu.regs.w[ws_modrm_reg_w[m]] : ws_cpu.regs.b[ws_modrm_reg_b[m]];
+}
+
+template <bool W>
+inline void ws_cpu_reg_write(uint8_t m, uint16_t v) {
+  if (W) ws_cpu.regs.w[ws_modrm_reg_w[m]] = v;
+  else ws_cpu.regs.b[ws_modrm_reg_b[m]] = uint8_t(v);
+}
+
+// Register-form cost first, memory-form cost second.
+inline void ws_cpu_charge(uint8_t m, int reg_cost, int mem_cost) {
+  ws_cpu_cycles -= m >= 0xC0 ? reg_cost : mem_cost;
+}
+
+// Explicit instantiation of a handler template for the eight register codes.
+#define WS_EACH_REG(T)                                                         \
+  template void T<0>();                                                        \
+  template void T<1>();                                                        \
+  template void T<2>();                                                        \
+  template void T<3>();                                                        \
+  template void T<4>();                                                        \
+  template void T<5>();                                                        \
+  template void T<6>();                                                        \
+  template void T<7>();
+
+// ---- handlers --------------------------------------------------------------
+// Templates are instantiated in the family files for the opcodes the table uses.
+
+// arithmetic and logic (ws_cpu_alu.cpp)
+template <int OPCODE> void ws_op_alu();      // 00-3D, forms 0-5 of each row
+template <int R> void ws_op_inc();
+template <int R> void ws_op_dec();
+void ws_op_grp1_eb();
+void ws_op_grp1_ew();
+void ws_op_grp1_ews();
+void ws_op_test_eb_gb();
+void ws_op_test_ew_gw();
+void ws_op_test_al_ib();
+void ws_op_test_ax_iw();
+void ws_op_grp3_eb();
+void ws_op_grp3_ew();
+void ws_op_grp4();
+void ws_op_grp5();
+void ws_op_imul_iw();
+void ws_op_imul_ib();
+void ws_op_shift_eb_ib();
+void ws_op_shift_ew_ib();
+void ws_op_shift_eb_1();
+void ws_op_shift_ew_1();
+void ws_op_shift_eb_cl();
+void ws_op_shift_ew_cl();
+void ws_op_daa();
+void ws_op_das();
+void ws_op_aaa();
+void ws_op_aas();
+void ws_op_aam();
+void ws_op_aad();
+void ws_op_cmc();
+void ws_op_clc();
+void ws_op_stc();
+void ws_op_cli();
+void ws_op_sti();
+void ws_op_cld();
+void ws_op_std();
+void ws_op_0f();
+void ws_op_undefined();
+void ws_op_esc();
+void ws_op_wait();
+
+// data movement (ws_cpu_move.cpp)
+void ws_op_mov_eb_gb();
+void ws_op_mov_ew_gw();
+void ws_op_mov_gb_eb();
+void ws_op_mov_gw_ew();
+void ws_op_mov_ew_sw();
+void ws_op_mov_sw_ew();
+void ws_op_lea();
+void ws_op_les();
+void ws_op_lds();
+void ws_op_mov_eb_ib();
+void ws_op_mov_ew_iw();
+template <int R> void ws_op_mov_rb_ib();
+template <int R> void ws_op_mov_rw_iw();
+void ws_op_xchg_eb_gb();
+void ws_op_xchg_ew_gw();
+template <int R> void ws_op_xchg_ax();
+void ws_op_mov_al_m();
+void ws_op_mov_ax_m();
+void ws_op_mov_m_al();
+void ws_op_mov_m_ax();
+void ws_op_xlat();
+void ws_op_cbw();
+void ws_op_cwd();
+void ws_op_lahf();
+void ws_op_sahf();
+void ws_op_salc();
+
+// stack, control transfer, interrupts, I/O (ws_cpu_flow.cpp)
+template <int S> void ws_op_push_seg();
+template <int S> void ws_op_pop_seg();
+template <int R> void ws_op_push_reg();
+template <int R> void ws_op_pop_reg();
+void ws_op_push_iw();
+void ws_op_push_ib();
+void ws_op_pop_ew();
+void ws_op_pusha();
+void ws_op_popa();
+void ws_op_pushf();
+void ws_op_popf();
+void ws_op_enter();
+void ws_op_leave();
+template <int CC> void ws_op_jcc();
+void ws_op_loopne();
+void ws_op_loope();
+void ws_op_loop();
+void ws_op_jcxz();
+void ws_op_jmp_near();
+void ws_op_jmp_far();
+void ws_op_jmp_short();
+void ws_op_nop();
+void ws_op_call_near();
+void ws_op_call_far();
+void ws_op_ret();
+void ws_op_ret_iw();
+void ws_op_retf();
+void ws_op_retf_iw();
+void ws_op_int3();
+void ws_op_int_ib();
+void ws_op_into();
+void ws_op_iret();
+void ws_op_bound();
+void ws_op_in_al_ib();
+void ws_op_in_ax_ib();
+void ws_op_out_ib_al();
+void ws_op_out_ib_ax();
+void ws_op_in_al_dx();
+void ws_op_in_ax_dx();
+void ws_op_out_dx_al();
+void ws_op_out_dx_ax();
+void ws_op_lock();
+void ws_op_hlt();
+
+// segment-override prefixes (ws_cpu.cpp)
+template <int S> void ws_op_seg_prefix();
+
+// group 5 members that belong to control transfer and the stack
+void ws_cpu_grp5_flow(int reg, uint8_t m);
+
+// strings and repeat prefixes (ws_cpu_string.cpp)
+void ws_op_movsb();
+void ws_op_movsw();
+void ws_op_cmpsb();
+void ws_op_cmpsw();
+void ws_op_stosb();
+void ws_op_stosw();
+void ws_op_lodsb();
+void ws_op_lodsw();
+void ws_op_scasb();
+void ws_op_scasw();
+void ws_op_insb();
+void ws_op_insw();
+void ws_op_outsb();
+void ws_op_outsw();
+void ws_op_repnc();
+void ws_op_repc();
+void ws_op_repne();
+void ws_op_rep();

@@ -1,0 +1,392 @@
+// Stack, jumps, calls and returns, software interrupts, I/O, LOCK, HLT and
+// the idle-loop skip of NOP and JMP short.
+#include "ws_cpu_core.h"
+
+
+// ---- stack ----------------------------------------------------------------
+
+template <int S>
+void ws_op_push_seg() {
+  ws_cpu_push(ws_cpu.sregs[S]);
+  ws_cpu_cycles -= 2;
+}
+
+template <int S>
+void ws_op_pop_seg() {
+  ws_cpu.sregs[S] = ws_cpu_pop();
+  // A program that changes its stack segment is not parked by the idle skip.
+  if (S == WS_SS) ws_cpu_no_idle_skip = 1;
+  ws_cpu_cycles -= 3;
+}
+
+template void ws_op_push_seg<WS_ES>();
+template void ws_op_push_seg<WS_CS>();
+template void ws_op_push_seg<WS_SS>();
+template void ws_op_push_seg<WS_DS>();
+template void ws_op_pop_seg<WS_ES>();
+template void ws_op_pop_seg<WS_SS>();
+template void ws_op_pop_seg<WS_DS>();
+
+template <int R>
+void ws_op_push_reg() {
+  // PUSH SP stores the already lowered SP.
+  uint16_t v = R == WS_SP ? uint16_t(ws_cpu.regs.w[WS_SP] - 2) : ws_cpu.regs.w[R];
+  ws_cpu_push(v);
+  ws_cpu_cycles -= 1;
+}
+
+template <int R>
+void ws_op_pop_reg() {
+  uint16_t v = ws_cpu_pop();
+  ws_cpu.regs.w[R] = v;
+  ws_cpu_cycles -= 1;
+}
+
+WS_EACH_REG(ws_op_push_reg)
+WS_EACH_REG(ws_op_pop_reg)
+
+void ws_op_push_iw() {
+  ws_cpu_push(ws_cpu_fetch16());
+  ws_cpu_cycles -= 1;
+}
+
+void ws_op_push_ib() {
+  ws_cpu_push(uint16_t(int8_t(ws_cpu_fetch8())));
+  ws_cpu_cycles -= 1;
+}
+
+// The pop happens before the address is worked out, so [SP]-relative
+// destinations see the raised SP.
+void ws_op_pop_ew() {
+  uint8_t m = ws_cpu_fetch8();
+  uint16_t v = ws_cpu_pop();
+  ws_cpu_rm_store<true>(m, v);
+  ws_cpu_charge(m, 1, 3);
+}
+
+void ws_op_pusha() {
+  uint16_t* r = ws_cpu.regs.w;
+  uint16_t sp = r[WS_SP];
+  ws_cpu_push(r[WS_AX]);
+  ws_cpu_push(r[WS_CX]);
+  ws_cpu_push(r[WS_DX]);
+  ws_cpu_push(r[WS_BX]);
+  ws_cpu_push(sp);
+  ws_cpu_push(r[WS_BP]);
+  ws_cpu_push(r[WS_SI]);
+  ws_cpu_push(r[WS_DI]);
+  ws_cpu_cycles -= 9;
+}
+
+void ws_op_popa() {
+  uint16_t* r = ws_cpu.regs.w;
+  r[WS_DI] = ws_cpu_pop();
+  r[WS_SI] = ws_cpu_pop();
+  r[WS_BP] = ws_cpu_pop();
+  r[WS_SP] = uint16_t(r[WS_SP] + 2);
+  r[WS_BX] = ws_cpu_pop();
+  r[WS_DX] = ws_cpu_pop();
+  r[WS_CX] = ws_cpu_pop();
+  r[WS_AX] = ws_cpu_pop();
+  ws_cpu_cycles -= 8;
+}
+
+// Also the flags push of both interrupt entries, charge included.
+void ws_op_pushf() {
+  ws_cpu_push(ws_cpu_pack_flags());
+  ws_cpu_cycles -= 2;
+}
+
+void ws_op_popf() {
+  ws_cpu_unpack_flags(ws_cpu_pop());
+  ws_cpu_cycles -= 3;
+}
+
+void ws_op_enter() {
+  uint16_t size = ws_cpu_fetch16();
+  uint8_t level = ws_cpu_fetch8();
+  uint16_t* r = ws_cpu.regs.w;
+  ws_cpu_cycles -= 19;
+  ws_cpu_push(r[WS_BP]);
+  uint16_t frame = r[WS_SP];
+  if (level > 0) {
+    uint32_t base = ws_cpu_seg_prefix ? ws_cpu_prefix_base : ws_cpu_seg_base(WS_SS);
+    for (int i = 1; i < level; ++i) {
+      ws_cpu_push(ws_cpu_read16(base + uint16_t(r[WS_BP] - 2 * i)));
+      ws_cpu_cycles -= 4;
+    }
+    ws_cpu_push(frame);
+  }
+  r[WS_BP] = frame;
+  r[WS_SP] = uint16_t(r[WS_SP] - size);
+}
+
+void ws_op_leave() {
+  ws_cpu.regs.w[WS_SP] = ws_cpu.regs.w[WS_BP];
+  ws_cpu.regs.w[WS_BP] = ws_cpu_pop();
+  ws_cpu_cycles -= 2;
+}
+
+// ---- jumps -------------------------------------------------------------------
+
+namespace {
+
+inline void jump_short_if(bool taken, int taken_cost, int not_taken_cost) {
+  int8_t disp = int8_t(ws_cpu_fetch8());
+  if (taken) {
+    ws_cpu.ip = uint16_t(ws_cpu.ip + disp);
+    ws_cpu_cycles -= taken_cost;
+  } else {
+    ws_cpu_cycles -= not_taken_cost;
+  }
+}
+
+// Condition codes of 70-7F, in opcode order.
+template <int CC>
+inline bool condition() {
+  switch (CC >> 1) {
+    case 0: return ws_cpu_of() != (CC & 1);
+    case 1: return ws_cpu_cf() != (CC & 1);
+    case 2: return ws_cpu_zf() != (CC & 1);
+    case 3: return (ws_cpu_cf() || ws_cpu_zf()) != (CC & 1);
+    case 4: return ws_cpu_sf() != (CC & 1);
+    case 5: return ws_cpu_pf() != (CC & 1);
+    case 6: return (ws_cpu_sf() != ws_cpu_of()) != (CC & 1);
+    default: return (ws_cpu_zf() || ws_cpu_sf() != ws_cpu_of()) != (CC & 1);
+  }
+}
+
+}  // namespace
+
+template <int CC>
+void ws_op_jcc() {
+  jump_short_if(condition<CC>(), 3, 1);
+}
+
+template void ws_op_jcc<0x0>();
+template void ws_op_jcc<0x1>();
+template void ws_op_jcc<0x2>();
+template void ws_op_jcc<0x3>();
+template void ws_op_jcc<0x4>();
+template void ws_op_jcc<0x5>();
+template void ws_op_jcc<0x6>();
+template void ws_op_jcc<0x7>();
+template void ws_op_jcc<0x8>();
+template void ws_op_jcc<0x9>();
+template void ws_op_jcc<0xA>();
+template void ws_op_jcc<0xB>();
+template void ws_op_jcc<0xC>();
+template void ws_op_jcc<0xD>();
+template void ws_op_jcc<0xE>();
+template void ws_op_jcc<0xF>();
+
+void ws_op_loopne() {
+  uint16_t cx = --ws_cpu.regs.w[WS_CX];
+  jump_short_if(cx != 0 && !ws_cpu_zf(), 6, 3);
+}
+
+void ws_op_loope() {
+  uint16_t cx = --ws_cpu.regs.w[WS_CX];
+  jump_short_if(cx != 0 && ws_cpu_zf(), 6, 3);
+}
+
+void ws_op_loop() {
+  uint16_t cx = --ws_cpu.regs.w[WS_CX];
+  jump_short_if(cx != 0, 5, 2);
+}
+
+void ws_op_jcxz() { jump_short_if(ws_cpu.regs.w[WS_CX] == 0, 4, 1); }
+
+void ws_op_jmp_near() {
+  uint16_t disp = ws_cpu_fetch16();
+  ws_cpu.ip = uint16_t(ws_cpu.ip + disp);
+  ws_cpu_cycles -= 4;
+}
+
+void ws_op_jmp_far() {
+  uint16_t ip = ws_cpu_fetch16();
+  uint16_t cs = ws_cpu_fetch16();
+  ws_cpu.ip = ip;
+  ws_cpu.sregs[WS_CS] = cs;
+  ws_cpu_cycles -= 7;
+}
+
+// A jump to itself is a wait for an interrupt: give up all but a
+// remainder of the slice at once.
+void ws_op_jmp_short() {
+  int8_t disp = int8_t(ws_cpu_fetch8());
+  ws_cpu_cycles -= 4;
+  if (disp == -2 && ws_cpu_no_idle_skip == 0 && ws_cpu_cycles > 0) ws_cpu_cycles %= 12;
+  ws_cpu.ip = uint16_t(ws_cpu.ip + disp);
+}
+
+// The same for a NOP followed by a short jump back to it (EB FD).
+void ws_op_nop() {
+  ws_cpu_cycles -= 1;
+  if (ws_cpu_no_idle_skip == 0 && ws_cpu_cycles > 0) {
+    uint32_t cs = ws_cpu_seg_base(WS_CS);
+    if (ws_mem_read8(cs + ws_cpu.ip) == 0xEB &&
+        ws_mem_read8(cs + uint16_t(ws_cpu.ip + 1)) == 0xFD)
+      ws_cpu_cycles %= 15;
+  }
+}
+
+// ---- calls and returns ---------------------------------------------------------
+
+void ws_op_call_near() {
+  uint16_t disp = ws_cpu_fetch16();
+  ws_cpu_push(ws_cpu.ip);
+  ws_cpu.ip = uint16_t(ws_cpu.ip + disp);
+  ws_cpu_cycles -= 5;
+}
+
+void ws_op_call_far() {
+  uint16_t ip = ws_cpu_fetch16();
+  uint16_t cs = ws_cpu_fetch16();
+  ws_cpu_push(ws_cpu.sregs[WS_CS]);
+  ws_cpu_push(ws_cpu.ip);
+  ws_cpu.ip = ip;
+  ws_cpu.sregs[WS_CS] = cs;
+  ws_cpu_cycles -= 10;
+}
+
+void ws_op_ret() {
+  ws_cpu.ip = ws_cpu_pop();
+  ws_cpu_cycles -= 6;
+}
+
+void ws_op_ret_iw() {
+  uint16_t n = ws_cpu_fetch16();
+  ws_cpu.ip = ws_cpu_pop();
+  ws_cpu.regs.w[WS_SP] = uint16_t(ws_cpu.regs.w[WS_SP] + n);
+  ws_cpu_cycles -= 6;
+}
+
+void ws_op_retf() {
+  ws_cpu.ip = ws_cpu_pop();
+  ws_cpu.sregs[WS_CS] = ws_cpu_pop();
+  ws_cpu_cycles -= 8;
+}
+
+void ws_op_retf_iw() {
+  uint16_t n = ws_cpu_fetch16();
+  ws_cpu.ip = ws_cpu_pop();
+  ws_cpu.sregs[WS_CS] = ws_cpu_pop();
+  ws_cpu.regs.w[WS_SP] = uint16_t(ws_cpu.regs.w[WS_SP] + n);
+  ws_cpu_cycles -= 9;
+}
+
+// Group 5 reg 2-6. The far forms need a memory operand; with a register
+// operand they do nothing beyond consuming the ModRM byte (cost 1).
+void ws_cpu_grp5_flow(int reg, uint8_t m) {
+  if (reg == 3 || reg == 5) {
+    if (m >= 0xC0) {
+      ws_cpu_cycles -= 1;
+      return;
+    }
+    ws_cpu_ea_table[m]();
+    uint16_t ip = ws_cpu_read16(ws_cpu_ea);
+    uint16_t cs = ws_cpu_read16(ws_cpu_ea_plus2());
+    if (reg == 3) {
+      ws_cpu_push(ws_cpu.sregs[WS_CS]);
+      ws_cpu_push(ws_cpu.ip);
+    }
+    ws_cpu.ip = ip;
+    ws_cpu.sregs[WS_CS] = cs;
+    ws_cpu_cycles -= reg == 3 ? 12 : 10;
+    return;
+  }
+  uint16_t v = ws_cpu_rm_read<true>(m);
+  if (reg == 2) {
+    ws_cpu_push(ws_cpu.ip);
+    ws_cpu.ip = v;
+    ws_cpu_charge(m, 5, 6);
+  } else if (reg == 4) {
+    ws_cpu.ip = v;
+    ws_cpu_charge(m, 4, 5);
+  } else {
+    ws_cpu_push(v);
+    ws_cpu_charge(m, 1, 2);
+  }
+}
+
+// ---- interrupts ------------------------------------------------------------------
+
+void ws_op_int3() {
+  ws_cpu_soft_int(3);
+  ws_cpu_cycles -= 9;
+}
+
+void ws_op_int_ib() {
+  ws_cpu_soft_int(ws_cpu_fetch8());
+  ws_cpu_cycles -= 10;
+}
+
+void ws_op_into() {
+  if (ws_cpu_of()) {
+    ws_cpu_soft_int(4);
+    ws_cpu_cycles -= 13;
+  } else {
+    ws_cpu_cycles -= 6;
+  }
+}
+
+void ws_op_iret() {
+  ws_cpu.ip = ws_cpu_pop();
+  ws_cpu.sregs[WS_CS] = ws_cpu_pop();
+  ws_op_popf();
+  ws_cpu_cycles -= 10;
+}
+
+// BOUND needs bounds in memory; with a register operand nothing is checked.
+void ws_op_bound() {
+  uint8_t m = ws_cpu_fetch8();
+  ws_cpu_cycles -= 13;
+  if (m >= 0xC0) return;
+  ws_cpu_ea_table[m]();
+  uint16_t lower = ws_cpu_read16(ws_cpu_ea);
+  uint16_t upper = ws_cpu_read16(ws_cpu_ea_plus2());
+  uint16_t v = ws_cpu_reg_read<true>(m);
+  if (v < lower || v > upper) {
+    ws_cpu_soft_int(5);
+    ws_cpu_cycles -= 7;
+  }
+}
+
+// ---- I/O ---------------------------------------------------------------------------
+
+namespace {
+
+inline void port_in(uint32_t port, bool word) {
+  ws_cpu.regs.b[0] = ws_port_read(port);
+  if (word) ws_cpu.regs.b[1] = ws_port_read(port + 1);
+  ws_cpu_cycles -= 6;
+}
+
+inline void port_out(uint32_t port, bool word) {
+  ws_port_write(port, ws_cpu.regs.b[0]);
+  if (word) ws_port_write(port + 1, ws_cpu.regs.b[1]);
+  ws_cpu_cycles -= 6;
+}
+
+}  // namespace
+
+void ws_op_in_al_ib() { port_in(ws_cpu_fetch8(), false); }
+void ws_op_in_ax_ib() { port_in(ws_cpu_fetch8(), true); }
+void ws_op_out_ib_al() { port_out(ws_cpu_fetch8(), false); }
+void ws_op_out_ib_ax() { port_out(ws_cpu_fetch8(), true); }
+void ws_op_in_al_dx() { port_in(ws_cpu.regs.w[WS_DX], false); }
+void ws_op_in_ax_dx() { port_in(ws_cpu.regs.w[WS_DX], true); }
+void ws_op_out_dx_al() { port_out(ws_cpu.regs.w[WS_DX], false); }
+void ws_op_out_dx_ax() { port_out(ws_cpu.regs.w[WS_DX], true); }
+
+// ---- LOCK and HLT --------------------------------------------------------------------
+
+void ws_op_lock() {
+  ws_cpu_no_idle_skip = 1;
+  ws_cpu_cycles -= 1;
+}
+
+// No halt state: the slice ends and the next one resumes after HLT.
+void ws_op_hlt() { ws_cpu_cycles = 0; }
+

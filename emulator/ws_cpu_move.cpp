@@ -1,0 +1,178 @@
+// Data movement: MOV forms, LEA/LES/LDS, XCHG, XLAT, CBW/CWD, LAHF/SAHF, SALC.
+#include "ws_cpu_core.h"
+
+namespace {
+
+template <bool W>
+void mov_e_g() {
+  uint8_t m = ws_cpu_fetch8();
+  ws_cpu_rm_store<W>(m, ws_cpu_reg_read<W>(m));
+  ws_cpu_cycles -= 1;
+}
+
+template <bool W>
+void mov_g_e() {
+  uint8_t m = ws_cpu_fetch8();
+  ws_cpu_reg_write<W>(m, ws_cpu_rm_read<W>(m));
+  ws_cpu_cycles -= 1;
+}
+
+template <bool W>
+void mov_e_imm() {
+  uint8_t m = ws_cpu_fetch8();
+  if (m < 0xC0) ws_cpu_ea_table[m]();
+  uint16_t v = W ? ws_cpu_fetch16() : ws_cpu_fetch8();
+  ws_cpu_rm_write<W>(m, v);
+  ws_cpu_cycles -= 1;
+}
+
+template <bool W>
+void xchg_e_g() {
+  uint8_t m = ws_cpu_fetch8();
+  uint16_t a = ws_cpu_rm_read<W>(m);
+  uint16_t b = ws_cpu_reg_read<W>(m);
+  ws_cpu_rm_write<W>(m, b);
+  ws_cpu_reg_write<W>(m, a);
+  ws_cpu_charge(m, 3, 5);
+}
+
+// LES/LDS. A register operand has no address: the encoding then loads
+// nothing (only the ModRM byte is consumed) and still costs 6.
+template <int S>
+void load_far_pointer() {
+  uint8_t m = ws_cpu_fetch8();
+  if (m < 0xC0) {
+    ws_cpu_ea_table[m]();
+    ws_cpu_reg_write<true>(m, ws_cpu_read16(ws_cpu_ea));
+    ws_cpu.sregs[S] = ws_cpu_read16(ws_cpu_ea_plus2());
+  }
+  ws_cpu_cycles -= 6;
+}
+
+}  // namespace
+
+void ws_op_mov_eb_gb() { mov_e_g<false>(); }
+void ws_op_mov_ew_gw() { mov_e_g<true>(); }
+void ws_op_mov_gb_eb() { mov_g_e<false>(); }
+void ws_op_mov_gw_ew() { mov_g_e<true>(); }
+void ws_op_mov_eb_ib() { mov_e_imm<false>(); }
+void ws_op_mov_ew_iw() { mov_e_imm<true>(); }
+void ws_op_xchg_eb_gb() { xchg_e_g<false>(); }
+void ws_op_xchg_ew_gw() { xchg_e_g<true>(); }
+void ws_op_les() { load_far_pointer<WS_ES>(); }
+void ws_op_lds() { load_far_pointer<WS_DS>(); }
+
+// Reg fields 4-7 name no segment register; the 2-bit segment code is what
+// the field holds below bit 2, so they store ES, CS, SS, DS again.
+void ws_op_mov_ew_sw() {
+  uint8_t m = ws_cpu_fetch8();
+  ws_cpu_rm_store<true>(m, ws_cpu.sregs[(m >> 3) & 3]);
+  ws_cpu_cycles -= 1;
+}
+
+void ws_op_mov_sw_ew() {
+  uint8_t m = ws_cpu_fetch8();
+  uint16_t v = ws_cpu_rm_read<true>(m);
+  int reg = (m >> 3) & 7;
+  if (reg < 4) ws_cpu.sregs[reg] = v;
+  ws_cpu_no_idle_skip = 1;
+  ws_cpu_charge(m, 2, 3);
+}
+
+// LEA with a register operand has no offset to store: the register is
+// left as it was.
+void ws_op_lea() {
+  uint8_t m = ws_cpu_fetch8();
+  if (m < 0xC0) {
+    ws_cpu_ea_table[m]();
+    ws_cpu_reg_write<true>(m, ws_cpu_ea_offset);
+  }
+  ws_cpu_cycles -= 1;
+}
+
+template <int R>
+void ws_op_mov_rb_ib() {
+  // Byte register codes 0-3 are the low halves of AX..BX, 4-7 the high ones.
+  ws_cpu.regs.b[(R & 3) * 2 + (R >> 2)] = ws_cpu_fetch8();
+  ws_cpu_cycles -= 1;
+}
+
+template <int R>
+void ws_op_mov_rw_iw() {
+  ws_cpu.regs.w[R] = ws_cpu_fetch16();
+  ws_cpu_cycles -= 1;
+}
+
+template <int R>
+void ws_op_xchg_ax() {
+  uint16_t t = ws_cpu.regs.w[WS_AX];
+  ws_cpu.regs.w[WS_AX] = ws_cpu.regs.w[R];
+  ws_cpu.regs.w[R] = t;
+  ws_cpu_cycles -= 3;
+}
+
+WS_EACH_REG(ws_op_mov_rb_ib)
+WS_EACH_REG(ws_op_mov_rw_iw)
+WS_EACH_REG(ws_op_xchg_ax)
+
+void ws_op_mov_al_m() {
+  uint16_t addr = ws_cpu_fetch16();
+  ws_cpu.regs.b[0] = ws_mem_read8(ws_cpu_data_base() + addr);
+  ws_cpu_cycles -= 1;
+}
+
+// The direct word forms wrap the high byte's offset inside the segment.
+void ws_op_mov_ax_m() {
+  uint16_t addr = ws_cpu_fetch16();
+  uint32_t base = ws_cpu_data_base();
+  ws_cpu.regs.b[0] = ws_mem_read8(base + addr);
+  ws_cpu.regs.b[1] = ws_mem_read8(base + uint16_t(addr + 1));
+  ws_cpu_cycles -= 1;
+}
+
+void ws_op_mov_m_al() {
+  uint16_t addr = ws_cpu_fetch16();
+  ws_mem_write8(ws_cpu_data_base() + addr, ws_cpu.regs.b[0]);
+  ws_cpu_cycles -= 1;
+}
+
+void ws_op_mov_m_ax() {
+  uint16_t addr = ws_cpu_fetch16();
+  uint32_t base = ws_cpu_data_base();
+  ws_mem_write8(base + addr, ws_cpu.regs.b[0]);
+  ws_mem_write8(base + uint16_t(addr + 1), ws_cpu.regs.b[1]);
+  ws_cpu_cycles -= 1;
+}
+
+void ws_op_xlat() {
+  uint16_t off = uint16_t(ws_cpu.regs.w[WS_BX] + ws_cpu.regs.b[0]);
+  ws_cpu.regs.b[0] = ws_mem_read8(ws_cpu_data_base() + off);
+  ws_cpu_cycles -= 5;
+}
+
+void ws_op_cbw() {
+  ws_cpu.regs.b[1] = (ws_cpu.regs.b[0] & 0x80) ? 0xFF : 0x00;
+  ws_cpu_cycles -= 1;
+}
+
+void ws_op_cwd() {
+  ws_cpu.regs.w[WS_DX] = (ws_cpu.regs.w[WS_AX] & 0x8000) ? 0xFFFF : 0x0000;
+  ws_cpu_cycles -= 1;
+}
+
+void ws_op_lahf() {
+  ws_cpu.regs.b[1] = uint8_t(ws_cpu_pack_flags());
+  ws_cpu_cycles -= 2;
+}
+
+// SAHF replaces the five arithmetic flags below OF and keeps TF, IF, DF, OF.
+void ws_op_sahf() {
+  uint16_t keep = ws_cpu_pack_flags() & 0xFF00;
+  ws_cpu_unpack_flags(uint16_t(keep | ws_cpu.regs.b[1]));
+  ws_cpu_cycles -= 4;
+}
+
+void ws_op_salc() {
+  ws_cpu.regs.b[0] = ws_cpu_cf() ? 0xFF : 0x00;
+  ws_cpu_cycles -= 3;
+}

@@ -1,0 +1,217 @@
+// String instructions and the four repeat prefixes.
+#include "ws_cpu_core.h"
+
+namespace {
+
+enum StringOp { kIns, kOuts, kMovs, kCmps, kStos, kLods, kScas };
+
+template <bool W>
+constexpr int step_size() {
+  return W ? 2 : 1;
+}
+
+inline void advance(int reg, int size) {
+  ws_cpu.regs.w[reg] = uint16_t(ws_cpu.regs.w[reg] + (ws_cpu.dir_flag ? -size : size));
+}
+
+inline uint32_t source() { return ws_cpu_data_base() + ws_cpu.regs.w[WS_SI]; }
+inline uint32_t destination() { return ws_cpu_seg_base(WS_ES) + ws_cpu.regs.w[WS_DI]; }
+
+template <bool W>
+inline uint32_t read_at(uint32_t address) {
+  return W ? ws_cpu_read16(address) : ws_mem_read8(address);
+}
+
+template <bool W>
+inline void write_at(uint32_t address, uint32_t v) {
+  if (W) ws_cpu_write16(address, uint16_t(v));
+  else ws_mem_write8(address, uint8_t(v));
+}
+
+// One step of a string instruction, without its cost.
+template <StringOp OP, bool W>
+inline void string_step() {
+  switch (OP) {
+    case kIns: {
+      uint32_t port = ws_cpu.regs.w[WS_DX];
+      uint8_t lo = ws_port_read(port);
+      if (W) {
+        uint8_t hi = ws_port_read(port + 1);
+        ws_mem_write8(destination(), lo);
+        // The high byte wraps inside the segment.
+        ws_mem_write8(ws_cpu_seg_base(WS_ES) + uint16_t(ws_cpu.regs.w[WS_DI] + 1), hi);
+      } else {
+        ws_mem_write8(destination(), lo);
+      }
+      advance(WS_DI, step_size<W>());
+      break;
+    }
+    case kOuts: {
+      uint32_t port = ws_cpu.regs.w[WS_DX];
+      ws_port_write(port, ws_mem_read8(source()));
+      if (W)
+        ws_port_write(port + 1,
+                      ws_mem_read8(ws_cpu_data_base() + uint16_t(ws_cpu.regs.w[WS_SI] + 1)));
+      advance(WS_SI, step_size<W>());
+      break;
+    }
+    case kMovs:
+      write_at<W>(destination(), read_at<W>(source()));
+      advance(WS_SI, step_size<W>());
+      advance(WS_DI, step_size<W>());
+      break;
+    case kCmps: {
+      uint32_t d = read_at<W>(source());
+      ws_cpu_alu<W, WS_CMP>(d, read_at<W>(destination()));
+      advance(WS_SI, step_size<W>());
+      advance(WS_DI, step_size<W>());
+      break;
+    }
+    case kStos:
+      write_at<W>(destination(), W ? ws_cpu.regs.w[WS_AX] : ws_cpu.regs.b[0]);
+      advance(WS_DI, step_size<W>());
+      break;
+    case kLods:
+      if (W) ws_cpu.regs.w[WS_AX] = uint16_t(read_at<W>(source()));
+      else ws_cpu.regs.b[0] = uint8_t(read_at<W>(source()));
+      advance(WS_SI, step_size<W>());
+      break;
+    default:
+      ws_cpu_alu<W, WS_CMP>(W ? ws_cpu.regs.w[WS_AX] : ws_cpu.regs.b[0], read_at<W>(destination()));
+      advance(WS_DI, step_size<W>());
+      break;
+  }
+}
+
+constexpr int kStepCost[] = {6, 7, 5, 6, 3, 3, 4};  // by StringOp
+
+template <StringOp OP, bool W>
+void single() {
+  string_step<OP, W>();
+  ws_cpu_cycles -= kStepCost[OP];
+}
+
+enum RepKind { kRepnc, kRepc, kRepne, kRep };
+
+struct RepRule {
+  int setup;
+  int extra;        // added to the step's own cost
+  bool budget;      // stops (and rewinds) when the counter is negative
+};
+
+constexpr RepRule rep_rule(RepKind kind, StringOp op) {
+  if (kind == kRepnc || kind == kRepc) return {2, 0, false};
+  if (kind == kRepne) {
+    if (op == kCmps) return {5, 3, true};
+    if (op == kScas) return {5, 5, true};
+    return {2, 0, false};
+  }
+  switch (op) {
+    case kIns: return {5, 0, true};
+    case kOuts: return {5, -1, true};
+    case kMovs: return {5, 2, true};
+    case kStos: case kLods: return {5, 3, true};
+    default: return {5, 4, true};
+  }
+}
+
+template <RepKind KIND, StringOp OP>
+constexpr bool ends_early() {
+  return KIND == kRepnc || KIND == kRepc || OP == kCmps || OP == kScas;
+}
+
+template <RepKind KIND, StringOp OP>
+inline bool end_condition() {
+  if (KIND == kRepnc) return ws_cpu_cf();
+  if (KIND == kRepc) return !ws_cpu_cf();
+  if (KIND == kRepne) return ws_cpu_zf();
+  return !ws_cpu_zf();
+}
+
+template <RepKind KIND, StringOp OP, bool W>
+void repeat() {
+  constexpr RepRule rule = rep_rule(KIND, OP);
+  uint16_t n = ws_cpu.regs.w[WS_CX];
+  ws_cpu_cycles -= rule.setup;
+  while (n != 0) {
+    if (rule.budget && ws_cpu_cycles < 0) {
+      // Back to the first prefix byte; the next slice starts the
+      // instruction again with the remaining count.
+      ws_cpu.ip = uint16_t(ws_cpu.ip - (ws_cpu_seg_prefix ? 3 : 2));
+      break;
+    }
+    string_step<OP, W>();
+    ws_cpu_cycles -= kStepCost[OP] + rule.extra;
+    --n;
+    if (ends_early<KIND, OP>() && end_condition<KIND, OP>()) break;
+  }
+  ws_cpu.regs.w[WS_CX] = n;
+}
+
+template <RepKind KIND>
+void repeat_by_opcode(uint8_t op) {
+  switch (op) {
+    case 0x6C: return repeat<KIND, kIns, false>();
+    case 0x6D: return repeat<KIND, kIns, true>();
+    case 0x6E: return repeat<KIND, kOuts, false>();
+    case 0x6F: return repeat<KIND, kOuts, true>();
+    case 0xA4: return repeat<KIND, kMovs, false>();
+    case 0xA5: return repeat<KIND, kMovs, true>();
+    case 0xA6: return repeat<KIND, kCmps, false>();
+    case 0xA7: return repeat<KIND, kCmps, true>();
+    case 0xAA: return repeat<KIND, kStos, false>();
+    case 0xAB: return repeat<KIND, kStos, true>();
+    case 0xAC: return repeat<KIND, kLods, false>();
+    case 0xAD: return repeat<KIND, kLods, true>();
+    case 0xAE: return repeat<KIND, kScas, false>();
+    default: return repeat<KIND, kScas, true>();
+  }
+}
+
+inline bool is_string_opcode(uint8_t op) {
+  return (op >= 0x6C && op <= 0x6F) || (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF);
+}
+
+template <RepKind KIND>
+void repeat_prefix() {
+  uint8_t op = ws_cpu_fetch8();
+  int seg = -1;
+  switch (op) {
+    case 0x26: seg = WS_ES; break;
+    case 0x2E: seg = WS_CS; break;
+    case 0x36: seg = WS_SS; break;
+    case 0x3E: seg = WS_DS; break;
+    default: break;
+  }
+  if (seg >= 0) {
+    ws_cpu_seg_prefix = 1;
+    ws_cpu_prefix_base = ws_cpu_seg_base(seg);
+    ws_cpu_cycles -= 2;
+    op = ws_cpu_fetch8();
+  }
+  if (is_string_opcode(op)) repeat_by_opcode<KIND>(op);
+  else ws_cpu_op_table[op]();
+  ws_cpu_seg_prefix = 0;
+}
+
+}  // namespace
+
+void ws_op_insb() { single<kIns, false>(); }
+void ws_op_insw() { single<kIns, true>(); }
+void ws_op_outsb() { single<kOuts, false>(); }
+void ws_op_outsw() { single<kOuts, true>(); }
+void ws_op_movsb() { single<kMovs, false>(); }
+void ws_op_movsw() { single<kMovs, true>(); }
+void ws_op_cmpsb() { single<kCmps, false>(); }
+void ws_op_cmpsw() { single<kCmps, true>(); }
+void ws_op_stosb() { single<kStos, false>(); }
+void ws_op_stosw() { single<kStos, true>(); }
+void ws_op_lodsb() { single<kLods, false>(); }
+void ws_op_lodsw() { single<kLods, true>(); }
+void ws_op_scasb() { single<kScas, false>(); }
+void ws_op_scasw() { single<kScas, true>(); }
+
+void ws_op_repnc() { repeat_prefix<kRepnc>(); }
+void ws_op_repc() { repeat_prefix<kRepc>(); }
+void ws_op_repne() { repeat_prefix<kRepne>(); }
+void ws_op_rep() { repeat_prefix<kRep>(); }

@@ -1,0 +1,174 @@
+// Reset, run loop, interrupt entry, register ids and effective addresses.
+#include "cpu_fixture.h"
+
+TEST_F(CpuTest, ResetStateAndFirstFetchAtTopOfMemory) {
+  set_flags(0xFFFF);
+  reg(WS_AX) = 0x1234;
+  ws_cpu.spare[2] = 7;
+  ws_cpu_no_idle_skip = 1;
+  ws_cpu_reset();
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_CS), 0xFFFFu);
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_IP), 0u);
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0x0000u);
+  for (int id : {2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 18})
+    EXPECT_EQ(ws_cpu_get_reg(id), 0u) << "id " << id;
+  EXPECT_EQ(ws_cpu_no_idle_skip, 0);
+
+  load_at(0xFFFF0, {0xB0, 0x42});  // MOV AL,0x42
+  test_bus_logging = true;
+  EXPECT_EQ(ws_cpu_run(1), 1);
+  ASSERT_FALSE(test_bus_log.empty());
+  EXPECT_EQ(test_bus_log[0].address, 0xFFFF0u);
+  EXPECT_EQ(reg(WS_AX), 0x0042);
+}
+
+TEST_F(CpuTest, RunBudgets) {
+  load({0xE4, 0x10, 0xE4, 0x10});  // IN AL,0x10 twice (6 cycles each)
+  EXPECT_EQ(ws_cpu_run(0), 0);
+  EXPECT_EQ(ws_cpu_run(-5), 0);
+  EXPECT_EQ(ws_cpu.ip, kIP);
+  EXPECT_EQ(ws_cpu_run(1), 6);  // overshoot of the one instruction that ran
+  EXPECT_EQ(ws_cpu.ip, kIP + 2);
+  EXPECT_EQ(ws_cpu_cycles, -5);
+}
+
+TEST_F(CpuTest, HltEndsTheSliceAndTheNextResumesAfterIt) {
+  load({0xF4, 0xB0, 0x05});  // HLT; MOV AL,5
+  EXPECT_EQ(ws_cpu_run(100), 100);
+  EXPECT_EQ(ws_cpu.ip, kIP + 1);
+  EXPECT_EQ(ws_cpu_run(1), 1);
+  EXPECT_EQ(reg(WS_AX), 5);
+}
+
+TEST_F(CpuTest, HardwareInterruptWithIfClearIsLost) {
+  put16(0x40, 0x1111);
+  put16(0x42, 0x2222);
+  load({0x90, 0x90});
+  ws_cpu_interrupt(0x40);
+  EXPECT_EQ(ws_cpu.ip, kIP);
+  EXPECT_EQ(reg(WS_SP), kSP);
+  ws_cpu_run(2);
+  EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);  // not remembered for later
+  EXPECT_EQ(ws_cpu.ip, kIP + 2);
+}
+
+TEST_F(CpuTest, HardwareInterruptFrame) {
+  put16(0x40, 0x1111);
+  put16(0x42, 0x2222);
+  set_flags(kIF | kTF | kCF);
+  ws_cpu_cycles = 50;
+  ws_cpu_interrupt(0x40);
+  EXPECT_EQ(ws_cpu_cycles, 48);  // the flags push
+  EXPECT_EQ(reg(WS_SP), kSP - 6);
+  uint32_t s = stack_top();
+  EXPECT_EQ(mem16(s), kIP);
+  EXPECT_EQ(mem16(s + 2), kCS);
+  EXPECT_EQ(mem16(s + 4), kIF | kTF | kCF);
+  EXPECT_EQ(ws_cpu.ip, 0x1111);
+  EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x2222);
+  EXPECT_EQ(flags() & (kIF | kTF), 0);
+}
+
+TEST_F(CpuTest, RegisterIds) {
+  ws_cpu_set_reg(WS_REG_FLAGS, 0xFFFF);
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0x0FD5u);
+
+  // Ids 1-9 and 11-14 keep the low 16 bits; each lands in its own register.
+  const struct { int id; uint16_t* where; } plain[] = {
+      {1, &ws_cpu.ip}, {2, &reg(WS_AX)}, {3, &reg(WS_CX)}, {4, &reg(WS_DX)},
+      {5, &reg(WS_BX)}, {6, &reg(WS_SP)}, {7, &reg(WS_BP)}, {8, &reg(WS_SI)},
+      {9, &reg(WS_DI)}, {11, &ws_cpu.sregs[WS_ES]}, {12, &ws_cpu.sregs[WS_CS]},
+      {13, &ws_cpu.sregs[WS_SS]}, {14, &ws_cpu.sregs[WS_DS]}};
+  for (const auto& p : plain) {
+    ws_cpu_set_reg(p.id, 0xABC00u + uint32_t(p.id));
+    EXPECT_EQ(*p.where, 0xBC00 + p.id) << "id " << p.id;
+    EXPECT_EQ(ws_cpu_get_reg(p.id), 0xBC00u + uint32_t(p.id)) << "id " << p.id;
+  }
+
+  ws_cpu_set_reg(15, 0x12345678);
+  EXPECT_EQ(ws_cpu_get_reg(15), 0x12345678u);
+  ws_cpu_reset();
+  EXPECT_EQ(ws_cpu_get_reg(17), 0u);
+  ws_cpu_set_reg(17, 99);
+  EXPECT_EQ(ws_cpu_get_reg(17), 0u);
+  EXPECT_EQ(ws_cpu_get_reg(19), 0u);
+  EXPECT_EQ(ws_cpu_get_reg(0), 0u);
+  ws_cpu_set_reg(19, 99);
+  ws_cpu_set_reg(0, 99);
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_IP), 0u);
+}
+
+// MOV AL,[ea] for every ModRM memory form; the log shows the data read.
+TEST_F(CpuTest, EffectiveAddressForms) {
+  reg(WS_BX) = 0x1000;
+  reg(WS_SI) = 0x0100;
+  reg(WS_DI) = 0x0020;
+  reg(WS_BP) = 0x3000;
+  const uint16_t d8 = 0xFF80, d16 = 0x1234;  // d8 is 0x80 sign-extended
+  const uint16_t base[8] = {0x1100, 0x1020, 0x3100, 0x3020, 0x0100, 0x0020, 0x3000, 0x1000};
+  const bool stack[8] = {false, false, true, true, false, false, true, false};
+  for (int mod = 0; mod < 3; ++mod) {
+    for (int rm = 0; rm < 8; ++rm) {
+      ws_cpu.ip = kIP;
+      uint8_t m = uint8_t(mod << 6 | rm);
+      std::vector<uint8_t> code = {0x8A, m};
+      if (mod == 1) code.push_back(0x80);
+      if (mod == 2 || (mod == 0 && rm == 6)) code.insert(code.end(), {0x34, 0x12});
+      load(code);
+      uint16_t off = mod == 0 ? (rm == 6 ? d16 : base[rm]) : uint16_t(base[rm] + (mod == 1 ? d8 : d16));
+      bool ss = stack[rm] && !(mod == 0 && rm == 6);
+      test_bus_log.clear();
+      test_bus_logging = true;
+      step();
+      test_bus_logging = false;
+      SCOPED_TRACE("mod " + std::to_string(mod) + " rm " + std::to_string(rm));
+      EXPECT_EQ(ws_cpu.ip, kIP + code.size());
+      EXPECT_EQ(ws_cpu_ea_offset, off);
+      EXPECT_EQ(test_bus_log.back().address, phys(ss ? kSS : kDS, off));
+    }
+  }
+}
+
+TEST_F(CpuTest, SegmentOverrides) {
+  reg(WS_BP) = 0x0010;
+  reg(WS_BX) = 0xFFFF;
+  reg(WS_SI) = 0x0002;
+  const struct { const char* name; std::vector<uint8_t> code; uint32_t address; int cost; } cases[] = {
+      {"[BP+d8] uses SS", {0x8A, 0x46, 0x01}, phys(kSS, 0x11), 1},
+      {"DS: [BP+d8] uses DS", {0x3E, 0x8A, 0x46, 0x01}, phys(kDS, 0x11), 2},
+      {"direct address uses DS", {0x8A, 0x06, 0x11, 0x00}, phys(kDS, 0x11), 1},
+      {"ES: CS: uses the last prefix", {0x26, 0x2E, 0x8A, 0x46, 0x01}, phys(kCS, 0x11), 3},
+      {"[BX+SI] wraps at 16 bits", {0x8A, 0x00}, phys(kDS, 0x0001), 1},
+      {"SS: on a DS default", {0x36, 0x8A, 0x00}, phys(kSS, 0x0001), 2},
+  };
+  for (const auto& c : cases) {
+    ws_cpu.ip = kIP;
+    load(c.code);
+    test_bus_log.clear();
+    test_bus_logging = true;
+    EXPECT_EQ(step(), c.cost) << c.name;
+    test_bus_logging = false;
+    EXPECT_EQ(test_bus_log.back().address, c.address) << c.name;
+    EXPECT_EQ(ws_cpu_seg_prefix, 0) << c.name;
+  }
+}
+
+TEST_F(CpuTest, FetchAtTheTopOfTheAddressSpaceIsPassedUnchangedAndIpWraps) {
+  ws_cpu.sregs[WS_CS] = 0xFFFF;
+  ws_cpu.ip = 0xFFFF;
+  test_mem[0x10FFEF & 0xFFFFF] = 0x90;
+  test_bus_logging = true;
+  ws_cpu_no_idle_skip = 1;
+  step();
+  EXPECT_EQ(test_bus_log[0].address, 0x10FFEFu);
+  EXPECT_EQ(ws_cpu.ip, 0x0000);
+}
+
+TEST_F(CpuTest, WordOperandHighByteDoesNotWrapInsideTheSegment) {
+  reg(WS_BX) = 0xFFFF;
+  load({0x8B, 0x07});  // MOV AX,[BX]
+  test_bus_logging = true;
+  step();
+  EXPECT_EQ(test_bus_log[test_bus_log.size() - 2].address, phys(kDS, 0xFFFF));
+  EXPECT_EQ(test_bus_log.back().address, phys(kDS, 0xFFFF) + 1);
+}

@@ -1,0 +1,180 @@
+// String instructions and the repeat prefixes: budget test, rewind and
+// resume, early ends, and a prefix before a non-string opcode.
+#include "cpu_fixture.h"
+
+namespace {
+
+class StringTest : public CpuTest {
+ protected:
+  void SetUp() override {
+    CpuTest::SetUp();
+    reg(WS_SI) = 0x0010;
+    reg(WS_DI) = 0x0020;
+    for (int i = 0; i < 200; ++i) test_mem[phys(kDS, 0x10) + i] = uint8_t(i + 1);
+  }
+  static int copied() {
+    int n = 0;
+    while (n < 200 && test_mem[phys(kES, 0x20) + n] == uint8_t(n + 1)) ++n;
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(StringTest, RepMovsbStopsOnTheBudgetAndResumes) {
+  reg(WS_CX) = 100;
+  load({0xF3, 0xA4, 0xF4});  // REP MOVSB; HLT
+  // 5 set-up, then 7 per byte: 45, 38, ..., 3, -4 after seven bytes.
+  EXPECT_EQ(ws_cpu_run(50), 54);
+  EXPECT_EQ(ws_cpu.ip, kIP);
+  EXPECT_EQ(reg(WS_CX), 93);
+  EXPECT_EQ(copied(), 7);
+
+  // An interrupt between slices returns to the prefix.
+  put16(0x20, 0x0000);
+  put16(0x22, 0x0800);
+  test_mem[phys(0x0800, 0)] = 0xCF;  // IRET
+  set_flags(kIF);
+  ws_cpu_interrupt(0x20);
+  EXPECT_EQ(mem16(stack_top()), kIP);
+
+  EXPECT_EQ(ws_cpu_run(1000), 1000);  // IRET, the rest of the copy, HLT
+  EXPECT_EQ(reg(WS_CX), 0);
+  EXPECT_EQ(copied(), 100);
+  EXPECT_EQ(reg(WS_SI), 0x0010 + 100);
+  EXPECT_EQ(reg(WS_DI), 0x0020 + 100);
+  EXPECT_EQ(ws_cpu.ip, kIP + 3);
+}
+
+TEST_F(StringTest, RepWithZeroCountOnlyCostsTheSetUp) {
+  reg(WS_CX) = 0;
+  load({0xF3, 0xA4});
+  EXPECT_EQ(step(), 5);
+  EXPECT_EQ(copied(), 0);
+  EXPECT_EQ(ws_cpu.ip, kIP + 2);
+  EXPECT_EQ(reg(WS_SI), 0x0010);
+}
+
+TEST_F(StringTest, SegmentPrefixOnEitherSideRewindsToTheFirstPrefix) {
+  const std::vector<uint8_t> forms[] = {{0x2E, 0xF3, 0xA4}, {0xF3, 0x2E, 0xA4}};
+  for (const auto& code : forms) {
+    SetUp();
+    for (int i = 0; i < 8; ++i) test_mem[phys(kCS, 0x10) + i] = uint8_t(0xC0 + i);
+    reg(WS_CX) = 100;
+    load(code);
+    ws_cpu_run(10);
+    EXPECT_EQ(ws_cpu.ip, kIP) << int(code[0]);
+    EXPECT_EQ(reg(WS_CX), 99) << int(code[0]);
+    EXPECT_EQ(test_mem[phys(kES, 0x20)], 0xC0) << "source read through CS";
+    EXPECT_EQ(ws_cpu_seg_prefix, 0);
+    ws_cpu_run(20);  // resumes with the override again
+    EXPECT_EQ(test_mem[phys(kES, 0x21)], 0xC1);
+  }
+}
+
+TEST_F(StringTest, RepneMovsbIgnoresTheBudget) {
+  reg(WS_CX) = 150;
+  load({0xF2, 0xA4});
+  EXPECT_EQ(ws_cpu_run(10), 2 + 150 * 5);
+  EXPECT_EQ(copied(), 150);
+  EXPECT_EQ(reg(WS_CX), 0);
+  EXPECT_EQ(ws_cpu.ip, kIP + 2);
+}
+
+TEST_F(StringTest, CompareAndScanEndEarly) {
+  const char src[] = "ABCXEFGH";
+  const char dst[] = "ABCYEFGH";
+  for (int i = 0; i < 8; ++i) {
+    test_mem[phys(kDS, 0x10) + i] = uint8_t(src[i]);
+    test_mem[phys(kES, 0x20) + i] = uint8_t(dst[i]);
+  }
+  reg(WS_CX) = 8;
+  load({0xF3, 0xA6});  // REPE CMPSB: stops after the X/Y pair
+  EXPECT_EQ(step(), 5 + 4 * 10);
+  EXPECT_EQ(reg(WS_CX), 4);
+  EXPECT_EQ(reg(WS_SI), 0x0014);
+  EXPECT_FALSE(flags() & kZF);
+
+  ws_cpu.ip = kIP;
+  reg(WS_DI) = 0x0020;
+  reg(WS_CX) = 8;
+  reg(WS_AX) = 'C';
+  load({0xF2, 0xAE});  // REPNE SCASB: stops on the C
+  EXPECT_EQ(step(), 5 + 3 * 9);
+  EXPECT_EQ(reg(WS_CX), 5);
+  EXPECT_EQ(reg(WS_DI), 0x0023);
+  EXPECT_TRUE(flags() & kZF);
+}
+
+TEST_F(StringTest, CarryPrefixesEndOnTheCarry) {
+  reg(WS_CX) = 5;
+  load({0x65, 0xA4});  // REPC: ends after an iteration that leaves CF = 0
+  EXPECT_EQ(step(), 2 + 5);
+  EXPECT_EQ(reg(WS_CX), 4);
+
+  SetUp();
+  reg(WS_CX) = 5;
+  load({0x64, 0xA4});  // REPNC runs on while CF = 0
+  EXPECT_EQ(step(), 2 + 5 * 5);
+  EXPECT_EQ(reg(WS_CX), 0);
+  EXPECT_EQ(copied(), 5);
+}
+
+TEST_F(StringTest, RepeatPrefixBeforeANonStringOpcodeRunsItOnce) {
+  reg(WS_CX) = 7;
+  load({0xF3, 0x90});
+  EXPECT_EQ(step(), 1);
+  EXPECT_EQ(reg(WS_CX), 7);
+  EXPECT_EQ(ws_cpu.ip, kIP + 2);
+
+  load({0xF3, 0x40});  // INC AX
+  step();
+  EXPECT_EQ(reg(WS_AX), 1);
+  EXPECT_EQ(reg(WS_CX), 7);
+}
+
+TEST_F(StringTest, SingleStepsMoveTheIndexesByDirection) {
+  const struct { const char* name; uint8_t op; bool down; int dsi, ddi; uint16_t ax_out; } cases[] = {
+      {"MOVSW up", 0xA5, false, 2, 2, 0},
+      {"MOVSB down", 0xA4, true, -1, -1, 0},
+      {"LODSW", 0xAD, false, 2, 0, 0x0201},
+      {"LODSB down", 0xAC, true, -1, 0, 0x0001},
+      {"STOSW down", 0xAB, true, 0, -2, 0},
+      {"SCASB", 0xAE, false, 0, 1, 0},
+      {"CMPSW", 0xA7, false, 2, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    set_flags(c.down ? kDF : 0);
+    load({c.op});
+    step();
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(reg(WS_SI), uint16_t(0x0010 + c.dsi));
+    EXPECT_EQ(reg(WS_DI), uint16_t(0x0020 + c.ddi));
+    EXPECT_EQ(reg(WS_AX), c.ax_out);
+  }
+  SetUp();
+  load({0xA5});
+  step();
+  EXPECT_EQ(mem16(phys(kES, 0x20)), 0x0201);
+}
+
+TEST_F(StringTest, PortStringWordsWrapTheirHighByteInsideTheSegment) {
+  reg(WS_DX) = 0x0030;
+  test_ports[0x30] = 0x11;
+  test_ports[0x31] = 0x22;
+  reg(WS_DI) = 0xFFFF;
+  load({0x6D});  // INSW
+  EXPECT_EQ(step(), 6);
+  EXPECT_EQ(test_mem[phys(kES, 0xFFFF)], 0x11);
+  EXPECT_EQ(test_mem[phys(kES, 0x0000)], 0x22);
+  EXPECT_EQ(reg(WS_DI), 0x0001);
+
+  reg(WS_SI) = 0xFFFF;
+  test_mem[phys(kDS, 0xFFFF)] = 0x33;
+  test_mem[phys(kDS, 0x0000)] = 0x44;
+  load({0x6F});  // OUTSW
+  EXPECT_EQ(step(), 7);
+  EXPECT_EQ(test_ports[0x30], 0x33);
+  EXPECT_EQ(test_ports[0x31], 0x44);
+}
