@@ -77,11 +77,15 @@ void BlitUnscaled(Draw2D& d) {
     constexpr bool reversed = Orient == 2 || Orient == 4;
     constexpr bool columns = Orient == 3 || Orient == 5;
 
-    Source<Format> src = SourceAtBlitState<Format>(d);
-    const uint8_t* maskRow = d.maskRow;
+    const Source<Format> first = SourceAtBlitState<Format>(d);
     const RGB565 key = d.colorKey;
 
     for (int32_t r = 0; r < sh; ++r) {
+        // Row pointers are derived per row, so none ever points outside the
+        // rectangle, not even after the last row.
+        Source<Format> src = first;
+        src.Move(r * rowStep);
+        const uint8_t* maskRow = Treat == kMasked ? d.maskRow + r * rowStep : nullptr;
         if constexpr (Format == 0 && Treat == kPlain && Op == 0 && (Orient == 0 || Orient == 1)) {
             std::memcpy(d.dstRow + r * W, src.row, static_cast<size_t>(sw) * sizeof(RGB565));
         } else {
@@ -96,8 +100,6 @@ void BlitUnscaled(Draw2D& d) {
             }
             for (int32_t u = 0; u < sw; ++u) Put<Treat, Op>(dst + u * step, src.At(static_cast<uint32_t>(u)), key, maskRow, static_cast<uint32_t>(u));
         }
-        src.Move(rowStep);
-        if constexpr (Treat == kMasked) maskRow += rowStep;
     }
 }
 
