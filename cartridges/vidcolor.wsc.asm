@@ -11,6 +11,7 @@
 ; Palettes are written into palette RAM at 0xFE00 as 0x0RGB words.
 
 %include "wscart.inc"
+%include "picture.inc"
 
 VECTOR_BASE     equ 0x20            ; vectors at (0x20 + n) * 4
 SPRITES         equ 0x0400          ; port 0x04 = 2
@@ -38,33 +39,16 @@ T_SOLID_PLANAR  equ 5
 WS_CODE
 
 start:
-    cli
-    xor ax, ax
-    mov ds, ax
-    mov es, ax
-    mov ss, ax
-    mov sp, STACK_TOP
-    cld
+    PICTURE_START STACK_TOP
 
-    xor al, al
-    out IO_DISP_CTRL, al
     mov al, 0xE0                    ; colour, 4-bit, packed
     out IO_VIDEO_MODE, al
 
     push cs
     pop ds
-    mov si, palette_data
-    mov di, PALETTES
-    mov cx, (palette_end - palette_data) / 2
-    rep movsw
-    mov si, tile_data
-    mov di, TILES + 32              ; tiles 1-5
-    mov cx, (tile_end - tile_data) / 2
-    rep movsw
-    mov si, sprite_data
-    mov di, SPRITES
-    mov cx, (sprite_end - sprite_data) / 2
-    rep movsw
+    COPY_WORDS palette_data, palette_end, PALETTES
+    COPY_WORDS tile_data, tile_end, TILES + 32   ; tiles 1-5
+    COPY_WORDS sprite_data, sprite_end, SPRITES
     xor ax, ax
     mov ds, ax
 
@@ -81,26 +65,7 @@ start:
     mov ax, ENTRY(T_QUAD_PLANAR, 2)
     call flipped_map
 
-    mov word [(VECTOR_BASE + 4) * 4], line_match
-    mov word [(VECTOR_BASE + 4) * 4 + 2], WS_CODE_SEG
-    mov word [(VECTOR_BASE + 6) * 4], vertical_blank
-    mov word [(VECTOR_BASE + 6) * 4 + 2], WS_CODE_SEG
-
-    mov si, port_data
-.ports:
-    mov dx, [cs:si]                 ; dl = port, dh = value
-    cmp dl, 0xFF
-    je .ports_done
-    mov al, dh
-    xor dh, dh
-    out dx, al
-    add si, 2
-    jmp .ports
-.ports_done:
-    sti
-.idle:
-    hlt
-    jmp .idle
+    PICTURE_RUN VECTOR_BASE, line_match, vertical_blank, port_data
 
 ; Lines from 72 on: planar tiles and the second maps.
 line_match:

@@ -11,6 +11,7 @@
 ;    two of them clipped by the sprite window x 40-47.
 
 %include "wscart.inc"
+%include "picture.inc"
 
 VECTOR_BASE     equ 0x20
 SPRITES         equ 0x0400          ; port 0x04 = 2
@@ -36,27 +37,13 @@ CTRL_BOTTOM     equ 0x2F            ; and screen 2 inside its window
 WS_CODE
 
 start:
-    cli
-    xor ax, ax
-    mov ds, ax
-    mov es, ax
-    mov ss, ax
-    mov sp, STACK_TOP
-    cld
+    PICTURE_START STACK_TOP
 
-    xor al, al
-    out IO_DISP_CTRL, al
 
     push cs
     pop ds
-    mov si, tile_data
-    mov di, TILES + 16              ; tiles 1-2
-    mov cx, (tile_end - tile_data) / 2
-    rep movsw
-    mov si, sprite_data
-    mov di, SPRITES
-    mov cx, (sprite_end - sprite_data) / 2
-    rep movsw
+    COPY_WORDS tile_data, tile_end, TILES + 16   ; tiles 1-2
+    COPY_WORDS sprite_data, sprite_end, SPRITES
     xor ax, ax
     mov ds, ax
 
@@ -68,26 +55,7 @@ start:
     mov si, map2_bands
     call band_map
 
-    mov word [(VECTOR_BASE + 4) * 4], line_match
-    mov word [(VECTOR_BASE + 4) * 4 + 2], WS_CODE_SEG
-    mov word [(VECTOR_BASE + 6) * 4], vertical_blank
-    mov word [(VECTOR_BASE + 6) * 4 + 2], WS_CODE_SEG
-
-    mov si, port_data
-.ports:
-    mov dx, [cs:si]                 ; dl = port, dh = value
-    cmp dl, 0xFF
-    je .ports_done
-    mov al, dh
-    xor dh, dh
-    out dx, al
-    add si, 2
-    jmp .ports
-.ports_done:
-    sti
-.idle:
-    hlt
-    jmp .idle
+    PICTURE_RUN VECTOR_BASE, line_match, vertical_blank, port_data
 
 line_match:
     push ax
