@@ -91,6 +91,35 @@ void decode_4bpp_packed(uint8_t (*tile)[kTileBytes], uint32_t address) {
   }
 }
 
+// Inlined into the layer loop: it runs for every tile of every line.
+inline const uint8_t* cached_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank) {
+  tile &= 0x1FF;
+  const uint8_t* rows;
+  if (ws_color_mode) {
+    if (bank) tile += 512;
+    if (ws_video_mode == 2 && ws_tile_dirty_2bpp[tile]) {
+      decode_2bpp(s_color_tiles[tile], 0x2000 + tile * 16);
+      ws_tile_dirty_2bpp[tile] = 0;
+    } else if (ws_tile_dirty_4bpp[tile]) {
+      if (ws_video_mode == 6) {
+        decode_4bpp_planar(s_color_tiles[tile], 0x4000 + tile * 32);
+      } else if (ws_video_mode == 7) {
+        decode_4bpp_packed(s_color_tiles[tile], 0x4000 + tile * 32);
+      }
+      ws_tile_dirty_4bpp[tile] = 0;
+    }
+    rows = s_color_tiles[tile][hflip ? 1 : 0];
+  } else {
+    if (ws_tile_dirty_2bpp[tile]) {
+      decode_2bpp(s_mono_tiles[tile], 0x2000 + tile * 16);
+      ws_tile_dirty_2bpp[tile] = 0;
+    }
+    rows = s_mono_tiles[tile][hflip ? 1 : 0];
+  }
+  row &= 7;
+  return rows + (vflip ? 7 - row : row) * 8;
+}
+
 const uint16_t* active_colors() {
   if (ws_color_mode) return ws_color_palette;
   if (s_mono_colors_stale) {
@@ -124,7 +153,7 @@ void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll
   for (int k = (x0 + fine) >> 3, last = (x1 + fine) >> 3; k <= last; ++k) {
     uint32_t at = map_row + static_cast<uint32_t>((column + k) & 31) * 2;
     uint32_t entry = ws_internal_ram[at] | (ws_internal_ram[at + 1] << 8);
-    const uint8_t* px = ws_video_tile_row(entry & 0x1FF, tile_row, (entry >> 15) & 1,
+    const uint8_t* px = cached_row(entry & 0x1FF, tile_row, (entry >> 15) & 1,
                                           (entry >> 14) & 1, (entry >> 13) & 1);
     int palette = (entry >> 9) & 15;
     const uint16_t* c = colors + palette * 16;
@@ -132,8 +161,18 @@ void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll
     int xs = k * 8 - fine;
     int p0 = x0 > xs ? x0 - xs : 0;
     int p1 = x1 < xs + 7 ? x1 - xs : 7;
-    if (opaque0) {
+    if (p0 == 0 && p1 == 7 && opaque0) {
+      uint16_t* out = line + xs;
+      for (int p = 0; p < 8; ++p) out[p] = c[px[p]];
+    } else if (opaque0) {
       for (int p = p0; p <= p1; ++p) line[xs + p] = c[px[p]];
+    } else if (p0 == 0 && p1 == 7) {
+      uint64_t all;
+      std::memcpy(&all, px, sizeof all);
+      if (all == 0) continue;  // an empty row: common, and nothing to do
+      uint16_t* out = line + xs;
+      // Selects instead of branches: tile patterns defeat prediction.
+      for (int p = 0; p < 8; ++p) out[p] = px[p] ? c[px[p]] : out[p];
     } else {
       for (int p = p0; p <= p1; ++p) {
         if (px[p]) line[xs + p] = c[px[p]];
@@ -279,31 +318,7 @@ void ws_video_ram_write(uint32_t offset, uint8_t value) {
 }
 
 const uint8_t* ws_video_tile_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank) {
-  tile &= 0x1FF;
-  const uint8_t* rows;
-  if (ws_color_mode) {
-    if (bank) tile += 512;
-    if (ws_video_mode == 2 && ws_tile_dirty_2bpp[tile]) {
-      decode_2bpp(s_color_tiles[tile], 0x2000 + tile * 16);
-      ws_tile_dirty_2bpp[tile] = 0;
-    } else if (ws_tile_dirty_4bpp[tile]) {
-      if (ws_video_mode == 6) {
-        decode_4bpp_planar(s_color_tiles[tile], 0x4000 + tile * 32);
-      } else if (ws_video_mode == 7) {
-        decode_4bpp_packed(s_color_tiles[tile], 0x4000 + tile * 32);
-      }
-      ws_tile_dirty_4bpp[tile] = 0;
-    }
-    rows = s_color_tiles[tile][hflip ? 1 : 0];
-  } else {
-    if (ws_tile_dirty_2bpp[tile]) {
-      decode_2bpp(s_mono_tiles[tile], 0x2000 + tile * 16);
-      ws_tile_dirty_2bpp[tile] = 0;
-    }
-    rows = s_mono_tiles[tile][hflip ? 1 : 0];
-  }
-  row &= 7;
-  return rows + (vflip ? 7 - row : row) * 8;
+  return cached_row(tile, row, vflip, hflip, bank);
 }
 
 void ws_video_draw_sprite(uint16_t* row_pixels, int line, int x, int y, uint32_t tile,
@@ -312,7 +327,7 @@ void ws_video_draw_sprite(uint16_t* row_pixels, int line, int x, int y, uint32_t
   if (line < y || line > y + 7) return;
   if (x + 7 < win_left || x >= win_right) return;
   if (y + 7 < win_top || y >= win_bottom) return;
-  const uint8_t* px = ws_video_tile_row(tile, static_cast<uint32_t>(line - y) & 7, vflip, hflip, 0);
+  const uint8_t* px = cached_row(tile, static_cast<uint32_t>(line - y) & 7, vflip, hflip, 0);
   int first = 0, n = 8;
   if (x < win_left) {
     first = win_left - x;
