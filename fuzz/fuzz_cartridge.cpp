@@ -1,0 +1,68 @@
+// A cartridge image is both data and the program the CPU runs: load it
+// through a file as the application does, reset, and run a few frames with
+// rendering, scripted buttons, a few port writes and a changed line length.
+//
+// Input: control, cycle step, one button byte per frame, eight (port, value)
+// pairs, then the image. Control bits: 0 file name ends in c; 1-2 system
+// selection; 3-4 colour scheme; 5 render every frame; 6 reset after the
+// first frame; 7 apply the port writes.
+#include <cstring>
+#include <unistd.h>
+
+#include "fuzz_support.h"
+#include "fuzz_tempfile.h"
+#include "ws.h"
+
+namespace {
+constexpr int kFrames = 3;
+constexpr int kPokes = 8;
+// Every call to ws_run_line advances at least one line and a frame wraps
+// after 159, so any frame ends well inside this.
+constexpr int kMaxCallsPerFrame = 2 * 159;
+
+FuzzTempDir g_dir;
+uint16_t g_frame[WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT];
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput in(data, size);
+    const uint8_t control = in.Byte();
+    const int8_t cycleStep = int8_t(in.Byte());
+    uint8_t buttons[kFrames];
+    for (uint8_t& b : buttons) b = in.Byte();
+    uint8_t pokes[kPokes][2];
+    for (auto& p : pokes) {
+        p[0] = in.Byte();
+        p[1] = in.Byte();
+    }
+    size_t imageSize = 0;
+    const uint8_t* image = in.Rest(&imageSize);
+
+    // The log looks for its file under the working directory on every
+    // line; an empty directory keeps that short and finds no log to grow.
+    static const bool inDir = chdir(g_dir.Dir().c_str()) == 0;
+    FUZZ_CHECK(inDir);
+    const char* name = (control & 1) ? "cart.wsc" : "cart.ws";
+    FUZZ_CHECK(g_dir.Write(name, image, imageSize));
+    const int loaded = ws_init(g_dir.Path(name).c_str());
+    FUZZ_CHECK(loaded == (imageSize >= 10 ? 1 : 0));
+    if (!loaded) return 0;
+
+    ws_set_system((control >> 1) & 3);   // 3: keep what the loader chose
+    ws_set_color_scheme((control >> 3) & 3);
+    ws_reset();
+    // The timing hot keys move the line length in steps of 10.
+    ws_cyclesByLine = uint32_t(256 + 10 * (cycleStep % 26));
+    if (control & 0x80) {
+        for (auto& p : pokes) ws_port_write(p[0], p[1]);
+    }
+
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (int b = 0; b < 7; ++b) ws_buttons[b] = (buttons[frame] >> b) & 1;
+        const int render = (control & 0x20) || frame == kFrames - 1;
+        int calls = 1;
+        while (!ws_run_line(g_frame, render)) FUZZ_CHECK(++calls <= kMaxCallsPerFrame);
+        if (frame == 0 && (control & 0x40)) ws_reset();
+    }
+    return 0;
+}
