@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -489,6 +492,75 @@ TEST(Draw2DTarget, ClearFillsEveryPixel) {
     for (uint16_t p : t.px) EXPECT_EQ(p, 0xFFFF);
     d.Clear(255, 0, 8);
     for (uint16_t p : t.px) EXPECT_EQ(p, 0xF801);
+}
+
+}  // namespace
+
+namespace {
+
+// Random draws, sensible and absurd, on a target with guard rows before and
+// after it: nothing is written outside the clipped destination, and (under
+// the sanitizers) nothing is read outside the texture or mask.
+TEST(DrawRobustness, RandomDrawsStayInsideTheirRectangles) {
+    constexpr int W = 23, H = 17, Guard = 64;
+    std::vector<uint16_t> buffer(Guard + W * H + Guard, 0xABCD);
+    uint16_t* target = buffer.data() + Guard;
+    Texture tex, pal, mask;
+    ASSERT_EQ(tex.Create(Texture::ATTR_RGB565, 7, 5, Pixels(7, 5, Px).data(), 2, nullptr), TEXTURE_OK);
+    std::vector<uint8_t> maskBytes(7 * 5, 200);
+    ASSERT_EQ(mask.Create(0, 7, 5, maskBytes.data(), 1, nullptr), TEXTURE_OK);
+    Draw2D d;
+    d.SetSize(W, H);
+    d.SetTarget(target);
+
+    std::mt19937 rng(12345);
+    auto next = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto wild = [&]() {
+        const int pick = next(0, 19);
+        if (pick == 0) return INT32_MIN / 2 + next(0, 100);
+        if (pick == 1) return INT32_MAX / 2 - next(0, 100);
+        if (pick == 2) return next(-70000, 70000);
+        return next(-6, 20);
+    };
+    for (int i = 0; i < 4000; ++i) {
+        std::fill(buffer.begin(), buffer.end(), 0xABCD);
+        d.SetTexture(&tex);
+        d.SetColorKeyEnable(next(0, 1));
+        ASSERT_TRUE(d.SetMask(next(0, 3) == 0 ? &mask : nullptr));
+        ASSERT_TRUE(d.SetOrientation(next(0, 5)));
+        ASSERT_TRUE(d.SetBlendMode(next(0, 5)));
+        Rect src{next(0, 6), next(0, 4), 0, 0};
+        src.right = next(0, 9) == 0 ? src.left : next(src.left + 1, 7);
+        src.bottom = next(0, 9) == 0 ? src.top : next(src.top + 1, 5);
+        const Rect* srcArg = next(0, 2) == 0 ? nullptr : &src;
+        Rect box{0, 0, 0, 0};  // where writes may land
+        if (next(0, 1)) {
+            const int x = wild(), y = wild();
+            d.DrawTexture(x, y, srcArg);
+            const Rect s = srcArg ? src : Rect{0, 0, 7, 5};
+            const bool swaps = d.orientation == ORIENT_ROT90 || d.orientation == ORIENT_TRANSPOSE;
+            const int64_t fw = swaps ? s.bottom - s.top : s.right - s.left;
+            const int64_t fh = swaps ? s.right - s.left : s.bottom - s.top;
+            box = Rect{static_cast<int32_t>(std::clamp<int64_t>(x, 0, W)), static_cast<int32_t>(std::clamp<int64_t>(y, 0, H)),
+                       static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + fw, 0, W)),
+                       static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + fh, 0, H))};
+        } else {
+            Rect dst{wild(), wild(), 0, 0};
+            dst.right = next(0, 4) == 0 ? wild() : static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{dst.left} + next(1, 40)));
+            dst.bottom = next(0, 4) == 0 ? wild() : static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{dst.top} + next(1, 40)));
+            d.DrawTextureScaled(&dst, srcArg);
+            box = Rect{std::clamp(dst.left, 0, W), std::clamp(dst.top, 0, H), std::clamp(dst.right, 0, W), std::clamp(dst.bottom, 0, H)};
+        }
+        for (int g = 0; g < Guard; ++g) {
+            ASSERT_EQ(buffer[static_cast<size_t>(g)], 0xABCD) << "draw " << i;
+            ASSERT_EQ(buffer[buffer.size() - 1 - static_cast<size_t>(g)], 0xABCD) << "draw " << i;
+        }
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) {
+                    ASSERT_EQ(target[y * W + x], 0xABCD) << "draw " << i << " wrote " << x << "," << y;
+                }
+    }
 }
 
 }  // namespace
