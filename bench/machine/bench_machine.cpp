@@ -30,8 +30,14 @@ void report(benchmark::State& state) {
   state.counters["x_real_time"] = benchmark::Counter(frames / kConsoleFps, benchmark::Counter::kIsRate);
 }
 
-void MachineFrame(benchmark::State& state, const char* cartridge) {
+// `all_layers`: cpubench leaves the display off; this turns on both screens
+// and all 128 sprites over whatever its RAM holds, the dearest picture.
+void MachineFrame(benchmark::State& state, const char* cartridge, bool all_layers) {
   if (!start(state, cartridge)) return;
+  if (all_layers) {
+    ws_port_write(0x06, 128);
+    ws_port_write(0x00, 0x07);
+  }
   std::vector<uint16_t> frame(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT);
   for (auto _ : state) {
     while (!ws_run_line(frame.data(), 1)) {
@@ -40,9 +46,10 @@ void MachineFrame(benchmark::State& state, const char* cartridge) {
   }
   report(state);
 }
-BENCHMARK_CAPTURE(MachineFrame, cpubench, "cpubench.ws")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(MachineFrame, vidcolor, "vidcolor.wsc")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(MachineFrame, vidmono, "vidmono.ws")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MachineFrame, cpubench, "cpubench.ws", false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MachineFrame, cpubench_all_layers, "cpubench.ws", true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MachineFrame, vidcolor, "vidcolor.wsc", false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MachineFrame, vidmono, "vidmono.ws", false)->Unit(benchmark::kMicrosecond);
 
 // The video unit alone: the 144 visible lines of the colour picture.
 void RenderLines(benchmark::State& state) {
