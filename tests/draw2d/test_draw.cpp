@@ -37,7 +37,7 @@ void Pattern(Target& t) {
         for (int x = 0; x < t.w; ++x) t.At(x, y) = static_cast<RGB565>(0x2104 + x * 0x0841 + y * 0x3000);
 }
 
-struct DrawSpec {
+struct DrawRequest {
     std::function<RGB565(int, int)> colour;  // source colour at texture (u, v)
     std::function<uint8_t(int, int)> mask;   // mask byte at texture (u, v), or empty
     Rect src;
@@ -46,7 +46,7 @@ struct DrawSpec {
     bool keyed = false;
 };
 
-void Blend(const DrawSpec& s, uint16_t& d, int u, int v) {
+void Blend(const DrawRequest& s, uint16_t& d, int u, int v) {
     const RGB565 c = s.colour(u, v);
     if (s.mask) {
         d = PixelAlpha(d, c, s.mask(u, v) >> 3);
@@ -56,7 +56,7 @@ void Blend(const DrawSpec& s, uint16_t& d, int u, int v) {
 }
 
 // Every source pixel lands on its orientation's footprint offset.
-void ExpectUnscaled(Target& t, const DrawSpec& s, int x, int y) {
+void ExpectUnscaled(Target& t, const DrawRequest& s, int x, int y) {
     const int sw = s.src.right - s.src.left, sh = s.src.bottom - s.src.top;
     for (int v = 0; v < sh; ++v)
         for (int u = 0; u < sw; ++u) {
@@ -69,7 +69,7 @@ void ExpectUnscaled(Target& t, const DrawSpec& s, int x, int y) {
 }
 
 // Every destination pixel reads the source pixel its walk and steps give.
-void ExpectScaled(Target& t, const DrawSpec& s, const Rect& dst) {
+void ExpectScaled(Target& t, const DrawRequest& s, const Rect& dst) {
     const int sw = s.src.right - s.src.left, sh = s.src.bottom - s.src.top;
     const int dw = dst.right - dst.left, dh = dst.bottom - dst.top;
     const int64_t stepX = (static_cast<int64_t>(Swaps(s.orient) ? sh : sw) << 16) / dw;
@@ -84,14 +84,14 @@ void ExpectScaled(Target& t, const DrawSpec& s, const Rect& dst) {
         }
 }
 
-bool Configure(Draw2D& d, Texture& tex, Texture* mask, const DrawSpec& s) {
+bool Configure(Draw2D& d, Texture& tex, Texture* mask, const DrawRequest& s) {
     d.SetTexture(&tex);
     d.SetColorKeyEnable(s.keyed);
     d.SetColorKey(kKey);
     return d.SetMask(mask) && d.SetOrientation(s.orient) && d.SetBlendMode(s.mode);
 }
 
-std::string Describe(const DrawSpec& s) {
+std::string Describe(const DrawRequest& s) {
     return "orientation " + std::to_string(s.orient) + " mode " + std::to_string(s.mode) + " keyed " +
            std::to_string(s.keyed) + " src " + std::to_string(s.src.left) + "," + std::to_string(s.src.top) + "," +
            std::to_string(s.src.right) + "," + std::to_string(s.src.bottom);
@@ -116,7 +116,7 @@ TEST_F(Draw, UnscaledOrientationsAndClipping) {
     for (int orient = 0; orient < 6; ++orient)
         for (const Rect& src : sources)
             for (const auto& p : places) {
-                DrawSpec s{Px, {}, src, orient};
+                DrawRequest s{Px, {}, src, orient};
                 Target got(7, 6, kBackground), want(7, 6, kBackground);
                 Attach(d, got);
                 ASSERT_TRUE(Configure(d, rgb, nullptr, s));
@@ -184,7 +184,7 @@ TEST_F(Draw, ScaledOrientationsAndClipping) {
             const int w = Swaps(orient) ? c.h : c.w, h = Swaps(orient) ? c.w : c.h;
             Rect dst{c.x, c.y, c.x + w, c.y + h};
             const Rect unclipped = dst;
-            DrawSpec s{Px, {}, Rect{0, 0, c.tex->GetWidth(), c.tex->GetHeight()}, orient};
+            DrawRequest s{Px, {}, Rect{0, 0, c.tex->GetWidth(), c.tex->GetHeight()}, orient};
             Target got(10, 10, kBackground), want(10, 10, kBackground);
             Attach(d, got);
             ASSERT_TRUE(Configure(d, *c.tex, nullptr, s));
@@ -280,7 +280,7 @@ TEST_F(Draw, EveryUnmaskedMemberBlendsAndKeys) {
                 for (int orient = 0; orient < 6; ++orient)
                     for (int mode = 0; mode < 6; ++mode) {
                         Texture& tex = format ? pal : keyedRgb;
-                        DrawSpec s;
+                        DrawRequest s;
                         s.colour = format ? std::function<RGB565(int, int)>(palColour) : rgbColour;
                         s.src = Rect{0, 0, 4, 3};
                         s.orient = orient;
@@ -328,7 +328,7 @@ TEST_F(Draw, EveryMaskedMemberBlendsByMaskLevel) {
             for (int format = 0; format < 2; ++format)
                 for (int orient = 0; orient < 6; ++orient) {
                     Texture& tex = format ? pal : keyedRgb;
-                    DrawSpec s;
+                    DrawRequest s;
                     s.colour = format ? std::function<RGB565(int, int)>(palColour) : rgbColour;
                     s.mask = maskByte;
                     s.src = Rect{0, 0, 4, 4};
@@ -372,7 +372,7 @@ TEST_F(Draw, MaskIsAddressedWithTheTextureWidthAndMustCoverTheRead) {
     ASSERT_EQ(wideMask.Create(0, 8, 2, bytes.data(), 1, nullptr), TEXTURE_OK);  // 16 bytes for a 4 x 3 texture
     ASSERT_EQ(shortMask.Create(0, 4, 2, bytes.data(), 1, nullptr), TEXTURE_OK);  // 8 bytes: two rows only
 
-    DrawSpec s{Px, [&](int u, int v) { return bytes[static_cast<size_t>(v * 4 + u)]; }, Rect{0, 0, 4, 3}};
+    DrawRequest s{Px, [&](int u, int v) { return bytes[static_cast<size_t>(v * 4 + u)]; }, Rect{0, 0, 4, 3}};
     Target got(6, 5, 0), want(6, 5, 0);
     Attach(d, got);
     d.SetTexture(&rgb);
@@ -447,7 +447,7 @@ TEST_F(Draw, OriginMovesEveryDrawAndScaledReportsTheMovedRectangle) {
     d.SetTexture(&rgb);
     d.SetOrigin(2, 3);
     d.DrawTexture(-1, 1, nullptr);
-    const DrawSpec s{Px, {}, Rect{0, 0, 4, 3}};
+    const DrawRequest s{Px, {}, Rect{0, 0, 4, 3}};
     ExpectUnscaled(want, s, 1, 4);
     EXPECT_EQ(got.px, want.px);
 
