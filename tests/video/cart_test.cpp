@@ -156,6 +156,22 @@ TEST_F(Cartridge, MonoPicture) {
   EXPECT_EQ(FrameTool::Hash(frame), 0x09382f0099dcfa45ull);
 }
 
+// The colour decision of the loader stays for 2; 0 and 1 override it, and
+// the system port reports the machine that runs.
+TEST_F(Cartridge, SetSystemChoosesTheMachine) {
+  struct Case { const char* name; int selection; uint8_t color; uint8_t port_a0; };
+  const Case cases[] = {{"vidcolor.wsc", 2, 1, 0x87}, {"vidcolor.wsc", 0, 0, 0x85},
+                        {"vidmono.ws", 2, 0, 0x85}, {"vidmono.ws", 1, 1, 0x87}};
+  for (const Case& c : cases) {
+    std::string path = std::string(ZEB_CARTRIDGE_DIR) + "/" + c.name;
+    ASSERT_EQ(ws_init(path.c_str()), 1);
+    ws_set_system(c.selection);
+    ws_reset();
+    EXPECT_EQ(ws_color_mode, c.color) << c.name << " " << c.selection;
+    EXPECT_EQ(ws_port_read(0xA0), c.port_a0) << c.name << " " << c.selection;
+  }
+}
+
 TEST_F(Cartridge, MissingFileGivesNoFrame) {
   EXPECT_TRUE(FrameTool::Run("no_such_cartridge.wsc", 1).empty());
 }
