@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "CommandLine.h"
+#include "HostEntry.h"
 #include "host_keys.h"
 #include "host_script.h"
 
@@ -24,7 +25,7 @@ const KeyName kKeyNames[] = {
 
 // Whole decimal number in [lo, hi], nothing else around it.
 bool ParseInt(const char* text, int64_t lo, int64_t hi, int64_t* out) {
-    if (!text || !*text || *text == '-' || *text == '+' || *text == ' ') return false;
+    if (!text || *text < '0' || *text > '9') return false;
     errno = 0;
     char* end = nullptr;
     const long long v = std::strtoll(text, &end, 10);
@@ -33,8 +34,21 @@ bool ParseInt(const char* text, int64_t lo, int64_t hi, int64_t* out) {
     return true;
 }
 
-bool ParseFrameNumber(const std::string& s, int64_t* out) {
-    return ParseInt(s.c_str(), 0, INT64_C(1) << 31, out);
+// Script frames must fit the host script's 32-bit frame numbers, one past
+// the last frame included.
+bool ParseFrameNumber(const std::string& s, int64_t* out) { return ParseInt(s.c_str(), 0, INT64_C(0x7FFFFFFF), out); }
+
+CommandLine::Handler NumberOption(int64_t lo, int64_t hi, std::function<void(int64_t)> store) {
+    return [lo, hi, store](const char* value, std::string* error) {
+        int64_t n = 0;
+        if (!ParseInt(value, lo, hi, &n)) {
+            *error = "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got '" +
+                     value + "'";
+            return false;
+        }
+        store(n);
+        return true;
+    };
 }
 
 }  // namespace
@@ -73,7 +87,7 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* out, std:
         bool ok = ParseFrameNumber(range.substr(0, dash), &k.from);
         if (ok && dash != std::string::npos) ok = ParseFrameNumber(range.substr(dash + 1), &k.to);
         else k.to = k.from;
-        if (!ok || k.to < k.from) {
+        if (!ok || k.to < k.from || k.to >= INT64_C(0x7FFFFFFF)) {
             *error = "bad frame range '" + range + "' in key script";
             return false;
         }
@@ -85,115 +99,47 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* out, std:
     return true;
 }
 
-bool ParseAppOptions(int argc, const char* const* argv, AppOptions* out, std::string* error) {
-    AppOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string value;
-        bool hasValue = false;
-        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            const size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-                arg.resize(eq);
-                hasValue = true;
-            }
-        }
-        // Options that take a value accept "--name value" and "--name=value".
-        auto takeValue = [&](std::string* v) {
-            if (hasValue) {
-                *v = value;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                *error = "option " + arg + " needs a value";
-                return false;
-            }
-            *v = argv[++i];
-            return true;
-        };
-        auto takeNumber = [&](int64_t lo, int64_t hi, int64_t* n) {
-            std::string v;
-            if (!takeValue(&v)) return false;
-            if (!ParseInt(v.c_str(), lo, hi, n)) {
-                *error = "option " + arg + " needs a whole number from " + std::to_string(lo) + " to " +
-                         std::to_string(hi) + ", not '" + v + "'";
-                return false;
-            }
-            return true;
-        };
-        auto noValue = [&]() {
-            if (hasValue) *error = "option " + arg + " takes no value";
-            return !hasValue;
-        };
-        int64_t n = 0;
-        if (arg == "--help" || arg == "-h") {
-            if (!noValue()) return false;
-            o.help = true;
-        } else if (arg == "--version") {
-            if (!noValue()) return false;
-            o.version = true;
-        } else if (arg == "--headless") {
-            if (!noValue()) return false;
-            o.headless = true;
-        } else if (arg == "--frames") {
-            if (!takeNumber(1, INT64_C(1) << 40, &n)) return false;
-            o.frames = n;
-        } else if (arg == "--screenshot") {
-            if (!takeValue(&o.screenshot)) return false;
-            if (o.screenshot.empty()) {
-                *error = "option --screenshot needs a file name";
-                return false;
-            }
-        } else if (arg == "--fps") {
-            if (!takeNumber(1, 240, &n)) return false;
-            o.fps = static_cast<int>(n);
-        } else if (arg == "--scale") {
-            if (!takeNumber(1, 8, &n)) return false;
-            o.scale = static_cast<int>(n);
-        } else if (arg == "--keys") {
-            std::string v;
-            if (!takeValue(&v) || !ParseKeyScript(v, &o.keys, error)) return false;
-        } else if (arg == "--benchmark") {
-            if (!takeNumber(1, INT64_C(1) << 40, &n)) return false;
-            o.benchmark = n;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            *error = "unknown option " + arg;
-            return false;
-        } else {
-            if (!o.cartridge.empty()) {
-                *error = "only one cartridge can be given, not '" + o.cartridge + "' and '" + arg + "'";
-                return false;
-            }
-            if (arg.size() > 255) {
-                *error = "the cartridge path is longer than 255 characters";
-                return false;
-            }
-            o.cartridge = arg;
-        }
-    }
-    *out = o;
-    return true;
+void AppOptions::Register(CommandLine* commandLine) {
+    commandLine->Add("version", nullptr, "show the version and exit", [this](const char*, std::string*) {
+        version = true;
+        return true;
+    });
+    commandLine->Add("fps", "N", "engine frames per second, 1 to 240 (default 24); the console keeps its own rate",
+                     NumberOption(1, 240, [this](int64_t n) { fps = static_cast<int>(n); }));
+    commandLine->Add("scale", "N", "window size N x (320 x 240), 1 to 8 (default 1)",
+                     NumberOption(1, 8, [this](int64_t n) { scale = static_cast<int>(n); }));
+    commandLine->Add("keys", "SCRIPT",
+                     "hold keys over engine frames (from 0): NAME@FROM[-TO],... e.g. RIGHT@10-40,0@50; "
+                     "NAME: UP DOWN LEFT RIGHT SPACE ESCAPE STAR MINUS OK 0-9",
+                     [this](const char* value, std::string* error) { return ParseKeyScript(value, &keys, error); });
+    commandLine->Add("benchmark", "N",
+                     "run N console frames flat out without a window; print frames per second, the ratio to "
+                     "the console's 75.47 and peak memory",
+                     NumberOption(1, INT64_C(1) << 40, [this](int64_t n) { benchmark = n; }));
 }
 
-const char* AppUsageText() {
-    return "Usage: zebwin [options] [cartridge]\n"
-           "Plays a WonderSwan (.ws) or WonderSwan Color (.wsc) cartridge image. Without one it\n"
-           "plays GAME/WSC/0171.ws below the working directory.\n"
-           "\n"
-           "  --help              show this text and exit\n"
-           "  --version           show the version and exit\n"
-           "  --headless          run without a window, on a virtual clock (no waiting)\n"
-           "  --frames N          stop after N engine frames\n"
-           "  --screenshot FILE   write the last picture (320 x 240) as PNG at the end\n"
-           "  --fps N             engine frames per second, 1 to 240 (default 24)\n"
-           "  --scale N           window size N x (320 x 240), 1 to 8 (default 1)\n"
-           "  --keys SCRIPT       hold keys during engine frames (counted from 0):\n"
-           "                      NAME@FROM[-TO],... e.g. RIGHT@10-40,0@50\n"
-           "                      NAME: UP DOWN LEFT RIGHT SPACE ESCAPE STAR MINUS OK 0-9\n"
-           "  --benchmark N       run N console frames flat out without a window and print\n"
-           "                      console frames per second, the ratio to the console's\n"
-           "                      75.47 frames per second, and peak memory\n";
+void AppOptions::Apply(HostInstance* instance) const {
+    for (const ScriptedKey& k : keys) {
+        instance->script.KeyDown(static_cast<uint32_t>(k.from), k.vk);
+        instance->script.KeyUp(static_cast<uint32_t>(k.to + 1), k.vk);
+    }
+}
+
+bool CheckPositional(const std::vector<std::string>& words, std::string* error) {
+    for (const std::string& w : words)
+        if (w.size() > 1 && w[0] == '-') {
+            *error = "unknown option " + w;
+            return false;
+        }
+    if (words.size() > 1) {
+        *error = "one cartridge at most, got '" + words[0] + "' and '" + words[1] + "'";
+        return false;
+    }
+    if (!words.empty() && (words[0].empty() || words[0].size() > 255)) {
+        *error = "the cartridge path must have 1 to 255 characters";
+        return false;
+    }
+    return true;
 }
 
 const char* AppVersionText() { return "zebwin 0.1.0\n"; }

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+class CommandLine;
+struct HostInstance;
+
 // One host key held over a range of engine frames, counted from 0.
 struct ScriptedKey {
     uint32_t vk;    // host virtual-key code
@@ -10,24 +13,19 @@ struct ScriptedKey {
     int64_t to;     // last frame the key is down (inclusive)
 };
 
-// What the command line asks for. Values not given keep these defaults.
+// The emulator's own options, next to the engine's (--help, --headless,
+// --frames, --screenshot, --input, --trace).
 struct AppOptions {
-    bool help = false;
     bool version = false;
-    bool headless = false;
-    int64_t frames = 0;           // engine frames to run; 0: until the program quits
-    std::string screenshot;       // PNG written when the program ends; empty: none
     int fps = 24;
     int scale = 1;
     std::vector<ScriptedKey> keys;
-    int64_t benchmark = 0;        // console frames to run flat out; 0: no benchmark
-    std::string cartridge;        // empty: the built-in path
-};
+    int64_t benchmark = 0;  // console frames to run flat out; 0: no benchmark
 
-// Parses argv[1..argc-1]. Returns true on success; false with a one-line
-// reason in *error for an unknown option, a missing or bad value, or a
-// second cartridge.
-bool ParseAppOptions(int argc, const char* const* argv, AppOptions* out, std::string* error);
+    void Register(CommandLine* commandLine);
+    // Queues the held keys as key messages of the run's input script.
+    void Apply(HostInstance* instance) const;
+};
 
 // Parses a key script "NAME@FROM[-TO],..." (see the usage text).
 bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* out, std::string* error);
@@ -35,5 +33,7 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* out, std:
 // Host virtual-key code for a script name (UP, 0, ESCAPE, OK, ...), or 0.
 uint32_t VirtualKeyFromName(const std::string& name);
 
-const char* AppUsageText();
+// Checks the words that are not options: at most one cartridge path.
+bool CheckPositional(const std::vector<std::string>& words, std::string* error);
+
 const char* AppVersionText();

@@ -4,102 +4,120 @@
 #include <vector>
 
 #include "AppOptions.h"
+#include "CommandLine.h"
+#include "HostEntry.h"
 #include "host_keys.h"
 
 namespace {
 
-bool Parse(std::vector<const char*> args, AppOptions* out, std::string* error) {
+struct Parsed {
+    CommandLine line;
+    HostOptions host;
+    AppOptions app;
+    std::string error;
+    bool ok = false;
+};
+
+void Parse(std::vector<const char*> args, Parsed* p) {
+    p->host.Register(&p->line);
+    p->app.Register(&p->line);
     args.insert(args.begin(), "zebwin");
-    return ParseAppOptions(static_cast<int>(args.size()), args.data(), out, error);
+    p->ok = p->line.Parse(static_cast<int>(args.size()), args.data(), &p->error) &&
+            CheckPositional(p->line.positional, &p->error);
 }
 
 TEST(AppOptions, NoArgumentsKeepTheDefaults) {
-    AppOptions o;
-    std::string error;
-    ASSERT_TRUE(Parse({}, &o, &error)) << error;
-    EXPECT_FALSE(o.help);
-    EXPECT_FALSE(o.headless);
-    EXPECT_EQ(o.frames, 0);
-    EXPECT_EQ(o.fps, 24);
-    EXPECT_EQ(o.scale, 1);
-    EXPECT_EQ(o.benchmark, 0);
-    EXPECT_TRUE(o.cartridge.empty());
-    EXPECT_TRUE(o.screenshot.empty());
-    EXPECT_TRUE(o.keys.empty());
+    Parsed p;
+    Parse({}, &p);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_FALSE(p.app.version);
+    EXPECT_EQ(p.app.fps, 24);
+    EXPECT_EQ(p.app.scale, 1);
+    EXPECT_EQ(p.app.benchmark, 0);
+    EXPECT_TRUE(p.app.keys.empty());
+    EXPECT_TRUE(p.line.positional.empty());
 }
 
 TEST(AppOptions, EveryOptionInBothSpellings) {
-    AppOptions o;
-    std::string error;
-    ASSERT_TRUE(Parse({"--headless", "--frames", "120", "--screenshot=out.png", "--fps=60", "--scale", "3",
-                       "--keys", "RIGHT@10-40", "--keys=0@50", "--benchmark", "1000", "game.wsc"},
-                      &o, &error))
-        << error;
-    EXPECT_TRUE(o.headless);
-    EXPECT_EQ(o.frames, 120);
-    EXPECT_EQ(o.screenshot, "out.png");
-    EXPECT_EQ(o.fps, 60);
-    EXPECT_EQ(o.scale, 3);
-    EXPECT_EQ(o.benchmark, 1000);
-    EXPECT_EQ(o.cartridge, "game.wsc");
-    ASSERT_EQ(o.keys.size(), 2u);
-    EXPECT_EQ(o.keys[0].vk, HostVk::Right);
-    EXPECT_EQ(o.keys[0].from, 10);
-    EXPECT_EQ(o.keys[0].to, 40);
-    EXPECT_EQ(o.keys[1].vk, HostVk::Digit0);
-    EXPECT_EQ(o.keys[1].from, 50);
-    EXPECT_EQ(o.keys[1].to, 50);
-
-    ASSERT_TRUE(Parse({"--help"}, &o, &error));
-    EXPECT_TRUE(o.help);
-    ASSERT_TRUE(Parse({"--version"}, &o, &error));
-    EXPECT_TRUE(o.version);
+    Parsed p;
+    Parse({"--headless", "--frames", "120", "--screenshot=out.png", "--fps=60", "--scale", "3", "--keys",
+           "RIGHT@10-40", "--keys=0@50", "--benchmark", "1000", "--version", "game.wsc"},
+          &p);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_TRUE(p.host.headless);
+    EXPECT_EQ(p.host.frames, 120);
+    EXPECT_EQ(p.host.screenshot, "out.png");
+    EXPECT_TRUE(p.app.version);
+    EXPECT_EQ(p.app.fps, 60);
+    EXPECT_EQ(p.app.scale, 3);
+    EXPECT_EQ(p.app.benchmark, 1000);
+    ASSERT_EQ(p.line.positional.size(), 1u);
+    EXPECT_EQ(p.line.positional[0], "game.wsc");
+    ASSERT_EQ(p.app.keys.size(), 2u);
+    EXPECT_EQ(p.app.keys[0].vk, HostVk::Right);
+    EXPECT_EQ(p.app.keys[0].from, 10);
+    EXPECT_EQ(p.app.keys[0].to, 40);
+    EXPECT_EQ(p.app.keys[1].vk, HostVk::Digit0);
+    EXPECT_EQ(p.app.keys[1].from, 50);
+    EXPECT_EQ(p.app.keys[1].to, 50);
 }
 
 TEST(AppOptions, RangeLimitsAreInclusive) {
-    AppOptions o;
-    std::string error;
-    ASSERT_TRUE(Parse({"--fps", "1", "--scale", "8"}, &o, &error)) << error;
-    EXPECT_EQ(o.fps, 1);
-    EXPECT_EQ(o.scale, 8);
-    ASSERT_TRUE(Parse({"--fps", "240"}, &o, &error)) << error;
-    EXPECT_EQ(o.fps, 240);
+    Parsed low, high;
+    Parse({"--fps", "1", "--scale", "1"}, &low);
+    Parse({"--fps", "240", "--scale", "8"}, &high);
+    ASSERT_TRUE(low.ok) << low.error;
+    ASSERT_TRUE(high.ok) << high.error;
+    EXPECT_EQ(low.app.fps, 1);
+    EXPECT_EQ(high.app.fps, 240);
+    EXPECT_EQ(high.app.scale, 8);
 }
 
 TEST(AppOptions, BadCommandLinesAreRefusedWithAReason) {
     const std::vector<std::vector<const char*>> bad = {
-        {"--bogus"},
-        {"-x"},
-        {"--fps"},
-        {"--fps", "0"},
-        {"--fps", "241"},
-        {"--fps", "24x"},
-        {"--fps", "-5"},
-        {"--fps", ""},
-        {"--scale", "0"},
-        {"--scale", "9"},
-        {"--frames", "0"},
-        {"--frames", "ten"},
-        {"--benchmark", "0"},
-        {"--screenshot"},
-        {"--screenshot="},
-        {"--headless=1"},
-        {"--keys", "RIGHT"},
-        {"--keys", "NOSUCHKEY@1"},
-        {"--keys", "RIGHT@5-3"},
-        {"--keys", "RIGHT@x"},
-        {"--keys", "RIGHT@1,"},
-        {"a.ws", "b.ws"},
+        {"--bogus"},          {"-x"},
+        {"--fps"},            {"--fps", "0"},
+        {"--fps", "241"},     {"--fps", "24x"},
+        {"--fps", "-5"},      {"--fps", ""},
+        {"--fps", " 5"},      {"--scale", "0"},
+        {"--scale", "9"},     {"--benchmark", "0"},
+        {"--version=1"},      {"--keys", "RIGHT"},
+        {"--keys", "NOSUCHKEY@1"}, {"--keys", "RIGHT@5-3"},
+        {"--keys", "RIGHT@x"}, {"--keys", "RIGHT@1,"},
+        {"--keys", "RIGHT@2147483647"}, {"a.ws", "b.ws"},
     };
     for (const auto& args : bad) {
-        AppOptions o;
-        o.fps = 99;
-        std::string error;
+        Parsed p;
+        Parse(args, &p);
         std::string line;
         for (const char* a : args) line += std::string(a) + " ";
-        EXPECT_FALSE(Parse(args, &o, &error)) << line;
-        EXPECT_FALSE(error.empty()) << line;
-        EXPECT_EQ(o.fps, 99) << "a refused command line must leave the options alone: " << line;
+        EXPECT_FALSE(p.ok) << line;
+        EXPECT_FALSE(p.error.empty()) << line;
+    }
+}
+
+TEST(AppOptions, HeldKeysBecomeKeyMessagesAroundTheirFrames) {
+    Parsed p;
+    Parse({"--keys", "RIGHT@10-40,0@50"}, &p);
+    ASSERT_TRUE(p.ok) << p.error;
+    HostInstance instance;
+    p.app.Apply(&instance);
+    struct Expected {
+        uint32_t frame, message;
+        uintptr_t vk;
+    };
+    const Expected expected[] = {
+        {10, HostMsg::KeyDown, HostVk::Right},
+        {41, HostMsg::KeyUp, HostVk::Right},
+        {50, HostMsg::KeyDown, HostVk::Digit0},
+        {51, HostMsg::KeyUp, HostVk::Digit0},
+    };
+    const auto& events = instance.script.Events();
+    ASSERT_EQ(events.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(events[i].frame, expected[i].frame) << i;
+        EXPECT_EQ(events[i].message, expected[i].message) << i;
+        EXPECT_EQ(events[i].wParam, expected[i].vk) << i;
     }
 }
 
@@ -109,11 +127,11 @@ TEST(AppOptions, KeyNamesMapToHostKeys) {
         uint32_t vk;
     };
     const Case cases[] = {
-        {"UP", HostVk::Up},         {"down", HostVk::Down},       {"LEFT", HostVk::Left},
-        {"Right", HostVk::Right},   {"ESCAPE", HostVk::Escape},   {"OK", HostVk::Return},
-        {"STAR", HostVk::Multiply}, {"MINUS", HostVk::Subtract},  {"SPACE", HostVk::Space},
-        {"0", HostVk::Digit0},      {"9", HostVk::Digit0 + 9},    {"F1", HostVk::F1},
-        {"", 0},                    {"10", 0},                    {"NOPE", 0},
+        {"UP", HostVk::Up},         {"down", HostVk::Down},      {"LEFT", HostVk::Left},
+        {"Right", HostVk::Right},   {"ESCAPE", HostVk::Escape},  {"OK", HostVk::Return},
+        {"STAR", HostVk::Multiply}, {"MINUS", HostVk::Subtract}, {"SPACE", HostVk::Space},
+        {"0", HostVk::Digit0},      {"9", HostVk::Digit0 + 9},   {"F1", HostVk::F1},
+        {"", 0},                    {"10", 0},                   {"NOPE", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(VirtualKeyFromName(c.name), c.vk) << c.name;
 }

@@ -1,0 +1,175 @@
+#include "EmulatorApp.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Draw2D.h"
+#include "Input.h"
+#include "Pixel.h"
+#include "os_log.h"
+#include "os_sys.h"
+#include "ws.h"
+
+namespace {
+
+// Guard against a machine that never reaches its vertical blank: a frame
+// is 159 lines and every call advances at least one.
+constexpr int kMaxLinesPerFrame = 4 * 159;
+
+enum ButtonIndex { X1, X2, X3, X4, BUTTON_A, BUTTON_B, BUTTON_START };
+
+}  // namespace
+
+EmulatorApp::EmulatorApp(const HostContext& context) : Engine(context) {
+    LogOpen();
+    LogPrint("INICIANDO....\n");
+    colorMasks[0] = 0x7C00;
+    colorMasks[1] = 0x3E0;
+    colorMasks[2] = 0x1F;
+    draw->Clear(255, 255, 255);
+    started = 0;
+    rotated = 0;
+    colorScheme = 0;
+    systemSelect = 2;
+    romPath = kBuiltInRom;
+    texture = new Texture();
+    destRect = Rect{0, 0, 320, 240};
+}
+
+// Freed here rather than left to the process end, so that an application
+// made and destroyed in one process (tests, tools) leaks nothing.
+EmulatorApp::~EmulatorApp() {
+    Exit();
+    if (draw) draw->SetTexture(nullptr);
+    delete texture;
+    texture = nullptr;
+    delete[] frameBuffer;
+    frameBuffer = nullptr;
+}
+
+void EmulatorApp::Exit() { PlatformExit(); }
+
+int EmulatorApp::Init() {
+    PlatformInit();
+    SetFrameRate(engineRate);
+    colorScheme = 0;
+    LogPrint("ws_rom_path rom:  %s \n", romPath);
+    if (!ws_init(romPath)) {
+        // The log has the loader's lines; the user also gets one line and,
+        // through LoadFailed, a nonzero exit code.
+        std::fprintf(stderr, "zebwin: cannot load cartridge %s\n", romPath);
+        loadFailed = true;
+        Quit();
+        return 0;
+    }
+    LogPrint("ws_init rom:  %s \n", romPath);
+    rotated = ws_rom_is_rotated();
+    if (rotated) {
+        appWidth = 240;
+        appHeight = 320;
+    } else {
+        appWidth = 320;
+        appHeight = 240;
+    }
+    started = 1;
+    ws_set_system(systemSelect);
+    ws_set_color_scheme(colorScheme);
+    ws_reset();
+    frameBufferBytes = static_cast<size_t>(appWidth) * appHeight * 2;
+    frameBuffer = new uint16_t[frameBufferBytes / 2]();
+    frameCount = 0;
+    framesDue = 0;
+    timeRemainder = 0;
+    lastRunTime = os_time_us();
+    return 0;
+}
+
+void EmulatorApp::RunFrames() { RunFramesAt(os_time_us()); }
+
+void EmulatorApp::RunFramesAt(uint32_t now) {
+    if (!started) return;
+
+    // The console's own rate: whole frames of 13,250 us owed since
+    // lastRunTime. The difference is taken in 32 bits so it survives the
+    // clock's wrap; a clock that went back re-anchors instead of owing
+    // four billion microseconds.
+    const int32_t diff = static_cast<int32_t>(now - lastRunTime);
+    if (diff < 0) lastRunTime = now;
+    const uint64_t elapsed = diff < 0 ? 0 : static_cast<uint64_t>(diff);
+    uint64_t owed = elapsed / kConsoleFrameUs;
+    if (flatOut) owed = kMaxFramesPerUpdate;
+    framesDue = owed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(owed);
+    if (owed == 0) {
+        timeRemainder = static_cast<uint32_t>(elapsed);
+        os_sleep_us(2);
+        return;
+    }
+    if (!flatOut) {
+        lastRunTime += static_cast<uint32_t>(owed * kConsoleFrameUs);
+        timeRemainder = static_cast<uint32_t>(elapsed - owed * kConsoleFrameUs);
+    }
+
+    // A long stall is not caught up: frames beyond one batch are dropped.
+    const int run = owed > kMaxFramesPerUpdate ? kMaxFramesPerUpdate : static_cast<int>(owed);
+    consoleFramesSkipped += owed - static_cast<uint64_t>(run);
+    for (int i = 1; i < run; ++i) RunConsoleFrame(0);
+    RunConsoleFrame(1);
+
+    frameCount++;
+    ReadButtons();
+    ConvertFrame();
+    std::memcpy(textureStaging, frameBuffer, sizeof textureStaging);
+    // Create releases the previous pixels first, so memory stays flat.
+    texture->Create(Texture::ATTR_RGB565, kConsoleWidth, kConsoleHeight, textureStaging, 2, nullptr);
+    draw->SetTexture(texture);
+    Rect dst = destRect;
+    draw->DrawTextureScaled(&dst, nullptr);
+}
+
+void EmulatorApp::RunConsoleFrame(int render) {
+    for (int line = 0; line < kMaxLinesPerFrame; ++line)
+        if (ws_run_line(frameBuffer, render)) break;
+    consoleFramesRun++;
+}
+
+void EmulatorApp::ReadButtons() {
+    for (int i = 0; i < 7; ++i) ws_buttons[i] = 0;
+    if (input->IsKeyHeld(KEY_UP)) ws_buttons[X1] = 1;
+    if (input->IsKeyHeld(KEY_DOWN)) ws_buttons[X3] = 1;
+    if (input->IsKeyHeld(KEY_RIGHT)) ws_buttons[X2] = 1;
+    if (input->IsKeyHeld(KEY_LEFT)) ws_buttons[X4] = 1;
+    if (input->IsKeyHeld(KEY_0)) ws_buttons[BUTTON_A] = 1;
+    if (input->IsKeyHeld(KEY_1)) ws_buttons[BUTTON_B] = 1;
+    if (input->IsKeyHeld(KEY_3)) {
+        ws_cyclesByLine += 10;
+        LogPrint("KeyClick KEY_3 - X _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
+    }
+    if (input->IsKeyHeld(KEY_4)) {
+        ws_cyclesByLine -= 10;
+        LogPrint("KeyClick KEY_4 - Y _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
+    }
+    if (input->IsKeyHeld(KEY_9)) {
+        ws_reset();
+        Quit();
+    }
+    if (input->IsKeyHeld(KEY_ESCAPE)) ws_buttons[BUTTON_START] = 1;
+    if (input->IsKeyHeld(KEY_OK)) LogPrint("KeyClick KEY_OK \n");
+    if (input->IsKeyHeld(KEY_2)) LogPrint("KeyClick KEY_2 \n");
+    if (input->IsKeyHeld(KEY_5)) LogPrint("KeyClick KEY_5 \n");
+    if (input->IsKeyHeld(KEY_6)) LogPrint("KeyClick KEY_6 \n");
+    if (input->IsKeyHeld(KEY_7)) LogPrint("KeyClick KEY_7 \n");
+    if (input->IsKeyHeld(KEY_8)) LogPrint("KeyClick KEY_8 \n");
+}
+
+void EmulatorApp::ConvertFrame() {
+    for (int y = 0; y < kConsoleHeight; ++y) {
+        uint16_t* row = frameBuffer + y * kConsoleWidth;
+        for (int x = 0; x < kConsoleWidth; ++x) {
+            const uint16_t p = row[x];
+            const uint8_t r = static_cast<uint8_t>((p & colorMasks[0]) >> 10);
+            const uint8_t g = static_cast<uint8_t>((p & colorMasks[1]) >> 5);
+            const uint8_t b = static_cast<uint8_t>(p & colorMasks[2]);
+            row[x] = MakeRgb565(r * 8, g * 8, b * 8);
+        }
+    }
+}

@@ -1,0 +1,246 @@
+// zebwin in a real window on a private X server: the demo cartridge's
+// picture, the pad, a hot key, the quit key and a missing cartridge.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Generous: the machine is shared and may be busy with builds.
+constexpr int kStartMs = 60000;
+constexpr int kActionMs = 30000;
+
+// A palette word 0x0RGB as the window shows it: each nibble doubled into
+// RGB555, widened to RGB565 and shown with 8-bit channels.
+uint32_t Shown(uint16_t word) {
+    const uint32_t r = (word >> 8) & 0xF, g = (word >> 4) & 0xF, b = word & 0xF;
+    return (r * 16) << 16 | (g * 16) << 8 | (b * 16);
+}
+
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        if (ca - cb > 12 || cb - ca > 12) return false;
+    }
+    return true;
+}
+
+// The demo's colours (see cartridges/demo.ws.asm).
+const uint32_t kBand = Shown(0x226);
+const uint32_t kSky = Shown(0x113);
+const uint32_t kStars[] = {Shown(0x668), Shown(0xFFF), Shown(0xAAC)};
+const uint32_t kGround[] = {Shown(0x163), Shown(0x2A4), Shown(0x4D6)};
+const uint32_t kBall = Shown(0xF0F);
+
+// The 224 x 144 picture is scaled into 320 x 240: window row y shows
+// console line (y * 39321) >> 16.
+int LineOfRow(int y) { return (y * 39321) >> 16; }
+
+struct BallSpot {
+    int count = 0;
+    double x = 0, y = 0;  // centre in window pixels
+};
+
+BallSpot FindBall(const WindowPicture& p) {
+    BallSpot s;
+    int minX = p.width, maxX = -1, minY = p.height, maxY = -1;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (Near(p.At(x, y), kBall)) {
+                s.count++;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    if (s.count) {
+        s.x = (minX + maxX) / 2.0;
+        s.y = (minY + maxY) / 2.0;
+    }
+    return s;
+}
+
+// Empty when the picture is the demo's start-up screen, else what differs.
+std::string CheckDemoPicture(const WindowPicture& p) {
+    if (p.width != 320 || p.height != 240)
+        return "window is " + std::to_string(p.width) + " x " + std::to_string(p.height) + ", not 320 x 240";
+    // Bands: screen 2 rows 0 and 2, the blank bottom row of the title's
+    // glyphs (line 15) and of the help text (line 143).
+    for (int y = 0; y < 240; ++y) {
+        const int line = LineOfRow(y);
+        if (!(line < 8 || line == 15 || (line >= 16 && line < 24) || line == 143)) continue;
+        for (int x = 0; x < 320; ++x)
+            if (!Near(p.At(x, y), kBand)) return "band pixel " + std::to_string(x) + "," + std::to_string(y);
+    }
+    // Sky between the bands and the ball: mostly the background colour,
+    // otherwise stars.
+    int sky = 0, total = 0;
+    for (int y = 0; y < 240; ++y) {
+        const int line = LineOfRow(y);
+        if (line < 24 || line > 60) continue;
+        for (int x = 0; x < 320; ++x) {
+            const uint32_t c = p.At(x, y);
+            total++;
+            if (Near(c, kSky)) {
+                sky++;
+                continue;
+            }
+            bool star = false;
+            for (uint32_t s : kStars) star = star || Near(c, s);
+            if (!star) return "sky pixel " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    if (sky * 10 < total * 9) return "too few background pixels in the sky";
+    // Ground below the ball: only the three stripe colours.
+    for (int y = 0; y < 240; ++y) {
+        const int line = LineOfRow(y);
+        if (line < 84 || line > 134) continue;
+        for (int x = 0; x < 320; ++x) {
+            bool ground = false;
+            for (uint32_t g : kGround) ground = ground || Near(p.At(x, y), g);
+            if (!ground) return "ground pixel " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    // The ball's body spans console columns 105-118 and lines 65-78 at the
+    // start: centre 111.5, 71.5, which is 159.3, 119.2 in the window.
+    const BallSpot ball = FindBall(p);
+    if (ball.count < 100) return "no ball";
+    if (std::abs(ball.x - 159.3) > 3 || std::abs(ball.y - 119.2) > 3)
+        return "ball at " + std::to_string(ball.x) + "," + std::to_string(ball.y);
+    return "";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class AppWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zeb_app_window_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::string error;
+        ASSERT_TRUE(xvfb_.Start(1024, 768, kStartMs, &error)) << error;
+        ASSERT_TRUE(x_.Open(xvfb_.Display())) << "cannot connect to " << xvfb_.Display();
+    }
+
+    void TearDown() override {
+        app_.Kill();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void InstallDemo() {
+        fs::create_directories(dir_ / "GAME" / "WSC");
+        fs::copy_file(fs::path(ZEB_CARTRIDGE_DIR) / "demo.ws", dir_ / "GAME" / "WSC" / "0171.ws");
+    }
+
+    void StartApp() {
+        std::string error;
+        ASSERT_TRUE(app_.Start({ZEBWIN_PATH}, dir_.string(), {"DISPLAY=" + xvfb_.Display()},
+                               (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string(), &error))
+            << error;
+    }
+
+    // Key down or up through the X server's test extension, as a keyboard would.
+    void Key(const char* action, const char* key) {
+        EXPECT_TRUE(RunQuietly({"xdotool", action, key}, {"DISPLAY=" + xvfb_.Display()}, kActionMs))
+            << "xdotool " << action << " " << key;
+    }
+
+    unsigned long WaitForWindow() {
+        const int64_t end = NowMs() + kStartMs;
+        while (NowMs() < end && app_.Running()) {
+            if (unsigned long w = x_.FindWindow("zebwin")) return w;
+            SleepMs(100);
+        }
+        return 0;
+    }
+
+    bool WaitForLog(const std::string& text) {
+        const int64_t end = NowMs() + kActionMs;
+        while (NowMs() < end) {
+            if (ReadFile(dir_ / "log.zeblog").find(text) != std::string::npos) return true;
+            SleepMs(100);
+        }
+        return false;
+    }
+
+    fs::path dir_;
+    XvfbServer xvfb_;
+    XClient x_;
+    ChildProcess app_;
+};
+
+TEST_F(AppWindowTest, PlaysTheDemoMovesTheBallAndQuitsOnKey9) {
+    InstallDemo();
+    StartApp();
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window; stderr: " << ReadFile(dir_ / "stderr.txt");
+
+    // The first pictures may still be the white start-up screen.
+    WindowPicture picture;
+    std::string why = "no picture";
+    for (const int64_t end = NowMs() + kStartMs; NowMs() < end && !why.empty();) {
+        if (x_.Capture(window, &picture)) why = CheckDemoPicture(picture);
+        if (!why.empty()) SleepMs(200);
+    }
+    ASSERT_EQ(why, "");
+    const BallSpot start = FindBall(picture);
+
+    x_.Focus(window);
+    Key("keydown", "Right");
+    BallSpot now = start;
+    for (const int64_t end = NowMs() + kActionMs; NowMs() < end && now.x < start.x + 20;) {
+        SleepMs(100);
+        if (x_.Capture(window, &picture)) now = FindBall(picture);
+    }
+    Key("keyup", "Right");
+    EXPECT_GE(now.x, start.x + 20) << "the ball did not move right";
+    EXPECT_NEAR(now.y, start.y, 2.0) << "Right must not move the ball up or down";
+
+    Key("keydown", "3");
+    EXPECT_TRUE(WaitForLog("KeyClick KEY_3 - X _______ ws_cyclesByLine= 266 \n")) << ReadFile(dir_ / "log.zeblog");
+    Key("keyup", "3");
+
+    Key("keydown", "9");
+    int status = 0;
+    ASSERT_TRUE(app_.Wait(kStartMs, &status)) << "key 9 did not end the program";
+    Key("keyup", "9");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string log = ReadFile(dir_ / "log.zeblog");
+    EXPECT_EQ(log.rfind("===== Log On =====\nINICIANDO....\nws_rom_path rom:  .\\GAME\\WSC\\0171.ws \n", 0), 0u)
+        << log;
+    EXPECT_NE(log.find("ws_init rom:  .\\GAME\\WSC\\0171.ws \n"), std::string::npos) << log;
+}
+
+TEST_F(AppWindowTest, MissingCartridgeEndsWithAnErrorLine) {
+    StartApp();
+    int status = 0;
+    ASSERT_TRUE(app_.Wait(kStartMs, &status)) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    const std::string err = ReadFile(dir_ / "stderr.txt");
+    EXPECT_NE(err.find("cannot load cartridge .\\GAME\\WSC\\0171.ws"), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(dir_ / "log.zeblog"),
+              "===== Log On =====\n"
+              "INICIANDO....\n"
+              "ws_rom_path rom:  .\\GAME\\WSC\\0171.ws \n"
+              "Loading rom:  .\\GAME\\WSC\\0171.ws \n"
+              "Error: cannot load .\\GAME\\WSC\\0171.ws\n");
+}
+
+}  // namespace

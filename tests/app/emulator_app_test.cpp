@@ -1,0 +1,394 @@
+// EmulatorApp on the headless host with the virtual clock and our demo
+// cartridge: start-up and its log, keys, picture conversion, real-time
+// accounting and the drawn picture.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Draw2D.h"
+#include "EmulatorApp.h"
+#include "HostEntry.h"
+#include "Input.h"
+#include "host_quit.h"
+#include "host_time.h"
+#include "host_ui.h"
+#include "os_sys.h"
+#include "ws.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kRom = ".\\GAME\\WSC\\0171.ws";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint8_t> DemoImage() {
+    const std::string bytes = ReadFile(fs::path(ZEB_CARTRIDGE_DIR) / "demo.ws");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+class EmulatorAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        char pattern[] = "/tmp/zeb_app_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+        HostQuit::Reset();
+        std::string error;
+        ASSERT_TRUE(HostUi::Init(HostBackend::Headless, &error)) << error;
+        HostClock::UseVirtual(5000);
+        window_ = HostUi::CreateWindow("zebwin", WindowProc, 400, 300, width_, height_);
+        ASSERT_NE(window_, nullptr);
+        dc_ = HostUi::GetDC(window_);
+        font_ = HostUi::DefaultGuiFont();
+        ws_random_state = 1;  // the same slice lengths in every test
+    }
+
+    void TearDown() override {
+        app_.reset();
+        HostUi::Shutdown();
+        HostClock::UseReal();
+        HostQuit::Reset();
+        fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void InstallRom(const std::vector<uint8_t>& image, const char* path = "GAME/WSC/0171.ws") {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                     static_cast<std::streamsize>(image.size()));
+    }
+
+    EmulatorApp& MakeApp() {
+        HostContext context{&window_, &dc_, &font_, &width_, &height_};
+        app_ = std::make_unique<EmulatorApp>(context);
+        return *app_;
+    }
+
+    EmulatorApp& StartDemo() {
+        InstallRom(DemoImage());
+        EmulatorApp& app = MakeApp();
+        EXPECT_EQ(app.Init(), 0);
+        EXPECT_TRUE(app.Started());
+        return app;
+    }
+
+    std::string Log() const { return ReadFile(dir_ / "log.zeblog"); }
+
+    // Log text written since the mark.
+    std::string LogSince(size_t mark) const { return Log().substr(mark); }
+
+    const uint16_t* Screen() const { return app_->draw->target; }
+
+    // Runs n drawn updates, each exactly one console frame later.
+    void RunUpdates(EmulatorApp& app, int n) {
+        for (int i = 0; i < n; ++i) app.RunFramesAt(app.LastRunTime() + kConsoleFrameUs);
+    }
+
+    fs::path old_, dir_;
+    int32_t width_ = 320, height_ = 240;
+    HostWindow* window_ = nullptr;
+    HostDC* dc_ = nullptr;
+    const HostFont* font_ = nullptr;
+    std::unique_ptr<EmulatorApp> app_;
+};
+
+TEST_F(EmulatorAppTest, StartsTheBuiltInCartridgeAndLogsEachStep) {
+    EmulatorApp& app = StartDemo();
+    EXPECT_STREQ(app.RomPath(), kRom);
+    EXPECT_EQ(Log(),
+              "===== Log On =====\n"
+              "INICIANDO....\n"
+              "ws_rom_path rom:  .\\GAME\\WSC\\0171.ws \n"
+              "Loading rom:  .\\GAME\\WSC\\0171.ws \n"
+              "Loaded rom:  .\\GAME\\WSC\\0171.ws \n"
+              "developper Id: 0x7a\nGame Id: 0x01\n"
+              "audio: using audio library\n"
+              "ws_init rom:  .\\GAME\\WSC\\0171.ws \n");
+    EXPECT_FALSE(app.LoadFailed());
+    EXPECT_FALSE(HostQuit::IsPosted());
+    EXPECT_EQ(app.frameRate, 24);
+    EXPECT_EQ(app.frameInterval, 41666);
+    EXPECT_EQ(ws_color_mode, 1) << "the demo's header asks for colour";
+    EXPECT_EQ(ws_cyclesByLine, 256u);
+    EXPECT_EQ(app.IsRotated(), 0);
+    ASSERT_EQ(app.FrameBufferBytes(), 153600u);
+    for (size_t i = 0; i < 153600 / 2; ++i) ASSERT_EQ(app.FrameBuffer()[i], 0) << i;
+    EXPECT_EQ(app.LastRunTime(), os_time_us());
+    // Before the first console frame the screen is the constructor's white.
+    EXPECT_EQ(Screen()[0], 0xFFFF);
+    EXPECT_EQ(Screen()[320 * 240 - 1], 0xFFFF);
+}
+
+TEST_F(EmulatorAppTest, MissingCartridgeLogsFailsAndAsksToQuit) {
+    EmulatorApp& app = MakeApp();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app.Init(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "zebwin: cannot load cartridge .\\GAME\\WSC\\0171.ws\n");
+    EXPECT_TRUE(app.LoadFailed());
+    EXPECT_FALSE(app.Started());
+    EXPECT_TRUE(HostQuit::IsPosted());
+    EXPECT_EQ(Log(),
+              "===== Log On =====\n"
+              "INICIANDO....\n"
+              "ws_rom_path rom:  .\\GAME\\WSC\\0171.ws \n"
+              "Loading rom:  .\\GAME\\WSC\\0171.ws \n"
+              "Error: cannot load .\\GAME\\WSC\\0171.ws\n");
+    // Updates until the quit is taken do nothing.
+    app.RunFramesAt(os_time_us() + 1000000);
+    EXPECT_EQ(app.FrameCount(), 0u);
+    EXPECT_EQ(app.ConsoleFramesRun(), 0u);
+    EXPECT_EQ(Screen()[0], 0xFFFF);
+}
+
+TEST_F(EmulatorAppTest, PathFromTheCommandLineIsUsed) {
+    InstallRom(DemoImage(), "elsewhere/game.wsc");
+    EmulatorApp& app = MakeApp();
+    app.SetRomPath("elsewhere/game.wsc");
+    EXPECT_EQ(app.Init(), 0);
+    EXPECT_TRUE(app.Started());
+    EXPECT_NE(Log().find("ws_init rom:  elsewhere/game.wsc \n"), std::string::npos) << Log();
+}
+
+TEST_F(EmulatorAppTest, EachKeySetsItsButton) {
+    EmulatorApp& app = StartDemo();
+    struct Case {
+        int key;
+        std::vector<int> buttons;  // X1 X2 X3 X4 A B START
+    };
+    const Case cases[] = {
+        {KEY_UP, {1, 0, 0, 0, 0, 0, 0}},    {KEY_RIGHT, {0, 1, 0, 0, 0, 0, 0}},
+        {KEY_DOWN, {0, 0, 1, 0, 0, 0, 0}},  {KEY_LEFT, {0, 0, 0, 1, 0, 0, 0}},
+        {KEY_0, {0, 0, 0, 0, 1, 0, 0}},     {KEY_1, {0, 0, 0, 0, 0, 1, 0}},
+        {KEY_ESCAPE, {0, 0, 0, 0, 0, 0, 1}}, {KEY_SPACE, {0, 0, 0, 0, 0, 0, 0}},
+        {KEY_STAR, {0, 0, 0, 0, 0, 0, 0}},  {KEY_MINUS, {0, 0, 0, 0, 0, 0, 0}},
+    };
+    const size_t mark = Log().size();
+    for (const Case& c : cases) {
+        app.input->KeyDown(c.key);
+        app.ReadButtons();
+        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], c.buttons[b]) << "key " << c.key << " button " << b;
+        app.input->KeyUp(c.key);
+        app.ReadButtons();
+        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], 0) << "released key " << c.key << " button " << b;
+    }
+    EXPECT_EQ(LogSince(mark), "") << "button keys and keys without a function write nothing";
+    EXPECT_FALSE(HostQuit::IsPosted());
+
+    app.input->KeyDown(KEY_LEFT);
+    app.input->KeyDown(KEY_RIGHT);
+    app.ReadButtons();
+    EXPECT_EQ(ws_buttons[3], 1) << "X4";
+    EXPECT_EQ(ws_buttons[1], 1) << "X2";
+}
+
+TEST_F(EmulatorAppTest, CycleHotKeysActOnEveryUpdateWhileHeld) {
+    EmulatorApp& app = StartDemo();
+    const size_t mark = Log().size();
+    app.input->KeyDown(KEY_3);
+    for (int i = 0; i < 3; ++i) app.ReadButtons();
+    EXPECT_EQ(ws_cyclesByLine, 286u);
+    app.input->KeyUp(KEY_3);
+    app.input->KeyDown(KEY_4);
+    app.ReadButtons();
+    EXPECT_EQ(ws_cyclesByLine, 276u);
+    app.input->KeyUp(KEY_4);
+    app.ReadButtons();
+    EXPECT_EQ(LogSince(mark),
+              "KeyClick KEY_3 - X _______ ws_cyclesByLine= 266 \n"
+              "KeyClick KEY_3 - X _______ ws_cyclesByLine= 276 \n"
+              "KeyClick KEY_3 - X _______ ws_cyclesByLine= 286 \n"
+              "KeyClick KEY_4 - Y _______ ws_cyclesByLine= 276 \n");
+}
+
+TEST_F(EmulatorAppTest, LogOnlyKeysWriteTheirLinesInOrder) {
+    EmulatorApp& app = StartDemo();
+    const size_t mark = Log().size();
+    for (int key : {KEY_8, KEY_7, KEY_6, KEY_5, KEY_2, KEY_OK}) app.input->KeyDown(key);
+    app.ReadButtons();
+    EXPECT_EQ(LogSince(mark),
+              "KeyClick KEY_OK \nKeyClick KEY_2 \nKeyClick KEY_5 \nKeyClick KEY_6 \nKeyClick KEY_7 \n"
+              "KeyClick KEY_8 \n");
+    for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], 0);
+}
+
+TEST_F(EmulatorAppTest, Key9ResetsTheMachineThenQuitsAndTheLaterStepsStillRun) {
+    EmulatorApp& app = StartDemo();
+    RunUpdates(app, 5);
+    ASSERT_NE(ws_internal_ram[0xFE04], 0) << "the demo has written its palettes";
+    const size_t mark = Log().size();
+    app.input->KeyDown(KEY_9);
+    app.input->KeyDown(KEY_ESCAPE);
+    app.input->KeyDown(KEY_OK);
+    app.ReadButtons();
+    EXPECT_EQ(ws_internal_ram[0xFE04], 0) << "reset clears the RAM";
+    EXPECT_EQ(ws_current_line, 0);
+    EXPECT_TRUE(HostQuit::IsPosted());
+    EXPECT_EQ(ws_buttons[6], 1) << "START comes after the reset";
+    EXPECT_EQ(LogSince(mark), "KeyClick KEY_OK \n");
+}
+
+TEST_F(EmulatorAppTest, ConvertFrameTurnsRgb555IntoRgb565InPlace) {
+    EmulatorApp& app = StartDemo();
+    struct Case {
+        uint16_t in, out;
+    };
+    const Case cases[] = {
+        {0x7FFF, 0xFFDF}, {0x0001, 0x0001}, {0x0020, 0x0040}, {0x7C00, 0xF800},
+        {0x03E0, 0x07C0}, {0x001F, 0x001F}, {0x0000, 0x0000}, {0x4210, 0x8410},
+    };
+    uint16_t* fb = app.FrameBuffer();
+    const size_t n = sizeof cases / sizeof cases[0];
+    const size_t last = 224 * 144 - 1;
+    for (size_t i = 0; i < n; ++i) {
+        fb[i] = cases[i].in;
+        fb[last - i] = cases[i].in;
+    }
+    fb[224 * 144] = 0x7FFF;  // beyond the picture: never touched
+    app.ConvertFrame();
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(fb[i], cases[i].out) << std::hex << cases[i].in;
+        EXPECT_EQ(fb[last - i], cases[i].out) << std::hex << cases[i].in;
+    }
+    EXPECT_EQ(fb[224 * 144], 0x7FFF);
+}
+
+TEST_F(EmulatorAppTest, RunsWholeConsoleFramesOwedAndCarriesTheRest) {
+    EmulatorApp& app = StartDemo();
+    // Each update comes `after` microseconds past the time accounted so far.
+    struct Step {
+        uint32_t after;
+        int32_t due;
+        uint64_t run, skipped;
+        uint32_t carried, drawn;
+    };
+    const Step steps[] = {
+        {0, 0, 0, 0, 0, 0},
+        {13249, 0, 0, 0, 13249, 0},
+        {13250, 1, 1, 0, 0, 1},
+        {41667, 3, 4, 0, 1917, 2},
+        {13249, 0, 4, 0, 13249, 2},  // the carried 1,917 us count
+        {13250, 1, 5, 0, 0, 3},
+        {10000000, 754, 15, 744, 9500, 4},  // a stall: ten run, the rest dropped
+        {13249, 0, 15, 744, 13249, 4},
+        {13250, 1, 16, 744, 0, 5},
+    };
+    for (const Step& s : steps) {
+        const uint32_t before = app.LastRunTime();
+        app.RunFramesAt(before + s.after);
+        SCOPED_TRACE(testing::Message() << "after " << s.after);
+        EXPECT_EQ(app.FramesDue(), s.due);
+        EXPECT_EQ(app.ConsoleFramesRun(), s.run);
+        EXPECT_EQ(app.ConsoleFramesSkipped(), s.skipped);
+        EXPECT_EQ(app.TimeRemainder(), s.carried);
+        EXPECT_EQ(app.FrameCount(), s.drawn);
+        EXPECT_EQ(app.LastRunTime(), before + s.after - s.carried);
+        if (s.drawn == 0) {
+            EXPECT_EQ(Screen()[0], 0xFFFF) << "nothing is drawn while no frame is owed";
+        }
+    }
+    EXPECT_NE(Screen()[0], 0xFFFF) << "a run update draws";
+
+    // A clock that goes back owes nothing and starts counting from there.
+    const uint32_t t = app.LastRunTime();
+    app.RunFramesAt(t - 5000);
+    EXPECT_EQ(app.ConsoleFramesRun(), 16u);
+    EXPECT_EQ(app.LastRunTime(), t - 5000);
+}
+
+TEST_F(EmulatorAppTest, AccountingSurvivesTheClockWrap) {
+    // 4294967 ms is 296 us short of the 32-bit microsecond wrap.
+    HostClock::UseVirtual(4294967);
+    EmulatorApp& app = StartDemo();
+    const uint32_t t0 = app.LastRunTime();
+    ASSERT_EQ(t0, 4294967000u);
+    app.RunFramesAt(t0 + 2 * 13250);  // wraps past zero
+    EXPECT_EQ(app.FramesDue(), 2);
+    EXPECT_EQ(app.ConsoleFramesRun(), 2u);
+    EXPECT_EQ(app.ConsoleFramesSkipped(), 0u);
+}
+
+TEST_F(EmulatorAppTest, UpdateSlotKeepsTheConsoleRateOnTheEngineClock) {
+    EmulatorApp& app = StartDemo();
+    const uint32_t t0 = app.LastRunTime();
+    for (int i = 0; i < 48; ++i) app.RunFrame();
+    const uint32_t elapsed = os_time_us() - t0;
+    ASSERT_GT(elapsed, 1900000u) << "48 engine frames at 24 per second take about two virtual seconds";
+    // Every update ran what was owed, so the console is exactly on time.
+    EXPECT_EQ(app.ConsoleFramesRun(), elapsed / 13250);
+    EXPECT_EQ(app.ConsoleFramesSkipped(), 0u);
+    EXPECT_EQ(app.FrameCount(), 48u);
+}
+
+TEST_F(EmulatorAppTest, ShowsThePictureScaledIntoTheWholeScreen) {
+    EmulatorApp& app = StartDemo();
+    RunUpdates(app, 30);
+    const uint16_t* fb = app.FrameBuffer();  // RGB565 after the conversion
+    EXPECT_EQ(app.DestRect().left, 0);
+    EXPECT_EQ(app.DestRect().top, 0);
+    EXPECT_EQ(app.DestRect().right, 320);
+    EXPECT_EQ(app.DestRect().bottom, 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(Screen()[y * 320 + x], fb[((y * 39321) >> 16) * 224 + ((x * 45875) >> 16)]) << x << "," << y;
+    // The demo's title band (palette word 0x226) fills the top rows.
+    EXPECT_EQ(Screen()[0], 0x2 << 12 | 0x2 << 7 | 0x6 << 1);
+}
+
+TEST_F(EmulatorAppTest, OneTextureServesEveryFrameWithoutGrowingMemory) {
+    EmulatorApp& app = StartDemo();
+    RunUpdates(app, 20);
+    const Texture* texture = app.FrameTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetWidth(), 224);
+    EXPECT_EQ(texture->GetHeight(), 144);
+    EXPECT_EQ(texture->GetBytesPerPixel(), 2);
+    EXPECT_EQ(texture->GetAttr(), Texture::ATTR_RGB565);
+    EXPECT_EQ(app.draw->texture, texture);
+    const size_t before = mallinfo2().uordblks;
+    RunUpdates(app, 500);
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_EQ(app.FrameTexture(), texture);
+    EXPECT_LT(after, before + 64512) << "heap grew from " << before << " to " << after;
+}
+
+TEST_F(EmulatorAppTest, RotatedCartridgeDrawsTheSamePictureIntoTheSameRectangle) {
+    std::vector<uint16_t> upright;
+    {
+        EmulatorApp& app = StartDemo();
+        RunUpdates(app, 30);
+        upright.assign(Screen(), Screen() + 320 * 240);
+    }
+    app_.reset();
+    std::vector<uint8_t> image = DemoImage();
+    image[image.size() - 10 + 6] |= 1;  // header flags: played held vertically
+    InstallRom(image);
+    ws_random_state = 1;
+    EmulatorApp& app = MakeApp();
+    ASSERT_EQ(app.Init(), 0);
+    EXPECT_EQ(app.IsRotated(), 1);
+    EXPECT_EQ(ws_rotated, 1);
+    EXPECT_EQ(app.FrameBufferBytes(), 153600u);
+    RunUpdates(app, 30);
+    EXPECT_EQ(app.DestRect().right, 320);
+    EXPECT_EQ(app.DestRect().bottom, 240);
+    EXPECT_TRUE(std::equal(upright.begin(), upright.end(), Screen()));
+}
+
+}  // namespace
