@@ -11,6 +11,7 @@ uint32_t ws_cpu_prefix_base;
 uint16_t ws_cpu_ea_offset;
 uint32_t ws_cpu_ea;
 int32_t ws_cpu_no_idle_skip;
+int ws_cpu_prefix_depth;
 
 uint8_t ws_cpu_parity[256];
 uint8_t ws_modrm_reg_w[256];
@@ -72,11 +73,13 @@ const ws_cpu_ea_routine ws_cpu_ea_table[192] = {WS_EA_MOD(0), WS_EA_MOD(1), WS_E
 // overwrite the base; the outermost one clears the flag.
 template <int S>
 void ws_op_seg_prefix() {
+  if (!ws_cpu_enter_prefix()) return;
   ws_cpu_seg_prefix = 1;
   ws_cpu_prefix_base = ws_cpu_seg_base(S);
   ws_cpu_cycles -= 1;
   ws_cpu_op_table[ws_cpu_fetch8()]();
   ws_cpu_seg_prefix = 0;
+  ws_cpu_leave_prefix();
 }
 
 // clang-format off
@@ -213,6 +216,7 @@ void ws_cpu_interrupt(uint32_t vector_address) {
 void ws_cpu_reset() {
   std::memset(&ws_cpu, 0, sizeof ws_cpu);
   ws_cpu_no_idle_skip = 0;
+  ws_cpu_prefix_depth = 0;
   ws_cpu.sregs[WS_CS] = 0xFFFF;
   for (int i = 0; i < 256; ++i) ws_cpu_parity[i] = (__builtin_popcount(i) & 1) ? 0 : 1;
   ws_cpu.zero_val = 1;
@@ -227,10 +231,29 @@ void ws_cpu_reset() {
   }
 }
 
+namespace {
+
+// Each instruction that costs something uses up at least one cycle, so a
+// run that has executed this many more instructions than its budget is
+// spinning through code that costs nothing (WAIT, empty group members, the
+// FF FF of erased memory) and would never end: it ends as if the budget
+// were used up.
+constexpr int64_t kFreeInstructionLimit = 4096;
+
+}  // namespace
+
 int32_t ws_cpu_run(int32_t budget) {
   ws_cpu_cycles = budget;
-  while (ws_cpu_cycles > 0) ws_cpu_op_table[ws_cpu_fetch8()]();
-  return budget - ws_cpu_cycles;
+  int64_t steps_left = int64_t(budget) + kFreeInstructionLimit;
+  while (ws_cpu_cycles > 0) {
+    ws_cpu_op_table[ws_cpu_fetch8()]();
+    if (--steps_left == 0) {
+      ws_cpu_cycles = 0;
+      break;
+    }
+  }
+  int64_t used = int64_t(budget) - ws_cpu_cycles;
+  return used > INT32_MAX ? INT32_MAX : int32_t(used);
 }
 
 uint32_t ws_cpu_get_reg(int32_t id) {

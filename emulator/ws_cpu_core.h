@@ -44,6 +44,25 @@ inline uint32_t ws_cpu_data_base() {
   return ws_cpu_seg_prefix ? ws_cpu_prefix_base : ws_cpu_seg_base(WS_DS);
 }
 
+// ---- prefix nesting ---------------------------------------------------------
+// Prefix handlers run the next opcode's handler themselves. A run of
+// prefix bytes (erased or garbage memory) would nest without end, so a
+// chain longer than this is cut: the prefix is left unfetched and starts
+// the next step instead. Chains this short behave exactly as unbounded ones.
+constexpr int kWsCpuMaxPrefixDepth = 16;
+extern int ws_cpu_prefix_depth;
+
+inline bool ws_cpu_enter_prefix() {
+  if (ws_cpu_prefix_depth >= kWsCpuMaxPrefixDepth) {
+    ws_cpu.ip = uint16_t(ws_cpu.ip - 1);
+    return false;
+  }
+  ++ws_cpu_prefix_depth;
+  return true;
+}
+
+inline void ws_cpu_leave_prefix() { --ws_cpu_prefix_depth; }
+
 // ---- stack ----------------------------------------------------------------
 
 inline void ws_cpu_push(uint16_t value) {

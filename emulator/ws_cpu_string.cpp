@@ -174,6 +174,7 @@ inline bool is_string_opcode(uint8_t op) {
 
 template <RepKind KIND>
 void repeat_prefix() {
+  if (!ws_cpu_enter_prefix()) return;
   uint8_t op = ws_cpu_fetch8();
   int seg = -1;
   switch (op) {
@@ -192,6 +193,7 @@ void repeat_prefix() {
   if (is_string_opcode(op)) repeat_by_opcode<KIND>(op);
   else ws_cpu_op_table[op]();
   ws_cpu_seg_prefix = 0;
+  ws_cpu_leave_prefix();
 }
 
 }  // namespace

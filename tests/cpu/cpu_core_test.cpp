@@ -172,3 +172,32 @@ TEST_F(CpuTest, WordOperandHighByteDoesNotWrapInsideTheSegment) {
   EXPECT_EQ(test_bus_log[test_bus_log.size() - 2].address, phys(kDS, 0xFFFF));
   EXPECT_EQ(test_bus_log.back().address, phys(kDS, 0xFFFF) + 1);
 }
+
+// Whole segments of bytes that never reach a costly instruction: erased
+// memory (FF FF is an empty group-5 member), WAIT, and endless prefixes.
+TEST_F(CpuTest, DegenerateCodeStillEndsTheRun) {
+  for (uint8_t fill : {0xFF, 0x9B, 0x26, 0x3E, 0xF3, 0xF2, 0x64}) {
+    SetUp();
+    for (uint32_t i = 0; i < 0x10000; ++i) test_mem[phys(kCS, 0) + i] = fill;
+    int32_t used = ws_cpu_run(100);
+    // Segment prefixes cost 1 each and are cut into steps of 16.
+    bool costs = fill == 0x26 || fill == 0x3E;
+    EXPECT_GE(used, 100) << int(fill);
+    EXPECT_LT(used, costs ? 100 + 16 : 101) << int(fill);
+  }
+}
+
+TEST_F(CpuTest, LongPrefixChainsStillReachTheirInstruction) {
+  std::vector<uint8_t> code(40, 0x2E);
+  code.push_back(0x8A);  // MOV AL,[BX] through the last prefix: CS
+  code.push_back(0x07);
+  code.push_back(0xF4);  // HLT
+  load(code);
+  reg(WS_BX) = 0x0010;
+  test_mem[phys(kCS, 0x0010)] = 0x77;
+  test_mem[phys(kDS, 0x0010)] = 0x11;
+  ws_cpu_run(1000);
+  EXPECT_EQ(reg(WS_AX) & 0xFF, 0x77);
+  EXPECT_EQ(ws_cpu.ip, kIP + code.size());
+  EXPECT_EQ(ws_cpu_seg_prefix, 0);
+}
