@@ -2,8 +2,10 @@
 // way the memory and port units would, then single lines are rendered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "fake_machine.h"
@@ -429,6 +431,39 @@ TEST_F(Video, SpriteWindowOnlyForFlaggedSpritesAndOpenWindows) {
     Line drawn = render(0);
     EXPECT_EQ(drawn[28], c.clipped ? 0 : 0x7800) << int(c.ctrl) << " " << c.flag << " " << int(c.right);
     EXPECT_EQ(drawn[30], 0x7800);
+  }
+}
+
+TEST_F(Video, AnyDisplayStateDrawsOnlyItsOwnLine) {
+  // Random RAM and display ports (windows and sprite positions reach 255,
+  // sprite tables past 64 KiB). Lines are drawn upwards, then downwards:
+  // the pixels just past a line's end, then before its start, must still
+  // hold the fill.
+  std::mt19937 rng(7);
+  constexpr int kGuard = 32;
+  constexpr uint16_t kFill = 0xBEEF;
+  for (int round = 0; round < 60; ++round) {
+    start(round & 1);
+    for (auto& b : ws_internal_ram) b = static_cast<uint8_t>(rng());
+    for (uint8_t p = 0; p <= 0x13; ++p) fake::port_write(p, static_cast<uint8_t>(rng()));
+    fake::port_write(0x60, static_cast<uint8_t>(rng()));
+    if (round % 3 == 0) {  // everything on, sprite window wider than the screen
+      const uint8_t wide[][2] = {{0x00, 0xFF}, {0x0C, 0}, {0x0D, 0}, {0x0E, 255}, {0x0F, 255}};
+      for (auto& pv : wide) fake::port_write(pv[0], pv[1]);
+    }
+    for (int downwards = 0; downwards < 2; ++downwards) {
+      std::vector<uint16_t> frame(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT + 2 * kGuard, kFill);
+      uint16_t* screen = frame.data() + kGuard;
+      for (int k = 0; k < 256; ++k) {
+        int line = downwards ? 255 - k : k;
+        ws_current_line = static_cast<uint8_t>(line);
+        ws_video_render_line(screen);
+        int from = std::min(line, WS_SCREEN_HEIGHT) * WS_SCREEN_WIDTH;
+        const uint16_t* beside = downwards ? screen + from - kGuard : screen + from + WS_SCREEN_WIDTH;
+        if (line >= WS_SCREEN_HEIGHT) beside = screen + from;
+        for (int i = 0; i < kGuard; ++i) ASSERT_EQ(beside[i], kFill) << "round " << round << " line " << line;
+      }
+    }
   }
 }
 
