@@ -184,3 +184,30 @@ TEST_F(CpuTest, HltCostsTheRestOfTheSlice) {
   EXPECT_EQ(step(37), 37);
   EXPECT_EQ(ws_cpu_cycles, 0);
 }
+
+// Forms that fetch less (or more) than their ModRM byte suggests; a wrong
+// length would run the rest of the program out of step.
+TEST_F(CpuTest, InstructionLengthsOfTheUnusualForms) {
+  const struct { const char* name; std::vector<uint8_t> code; size_t length; } cases[] = {
+      {"ESC fetches no displacement", {0xD8, 0x06, 0x34, 0x12}, 2},
+      {"group 4 reg 2 still fetches its displacement", {0xFE, 0x16, 0x34, 0x12}, 4},
+      {"group 5 reg 7 still fetches its displacement", {0xFF, 0x7F, 0x10}, 3},
+      {"group 3 reg 1 fetches no immediate", {0xF6, 0x0F, 0x01}, 2},
+      {"group 3 TEST word fetches a word", {0xF7, 0x47, 0x02, 0x01, 0x00}, 5},
+      {"shift reg 6 still fetches its count", {0xC1, 0xF7, 0x01}, 3},
+      {"0F 31 swallows one byte", {0x0F, 0x31, 0x40}, 3},
+      {"0F 92 swallows nothing", {0x0F, 0x92, 0x40}, 2},
+      {"0F 00 swallows nothing", {0x0F, 0x00, 0x40}, 2},
+      {"0F bit operation with Ib after the displacement", {0x0F, 0x1C, 0x47, 0x02, 0x07}, 5},
+      {"undefined 63 is one byte", {0x63, 0x40}, 1},
+      {"MOV Eb,Ib immediate after disp16", {0xC6, 0x87, 0x00, 0x01, 0x5A}, 5},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    reg(WS_BX) = 0x0010;
+    load(c.code);
+    step();
+    EXPECT_EQ(ws_cpu.ip, kIP + c.length) << c.name;
+  }
+  EXPECT_EQ(test_mem[phys(kDS, 0x0110)], 0x5A);  // the last case stored its immediate
+}
