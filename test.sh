@@ -4,7 +4,8 @@
 #   2. the same suite built with AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. each fuzz target for a short, bounded time on its seed corpus.
 # Exits nonzero when any stage fails. ZEB_SKIP_SANITIZE=1 / ZEB_SKIP_FUZZ=1
-# leave out stages 2 and 3 for a quick local run.
+# leave out stages 2 and 3 for a quick local run; ZEB_FUZZ_SECONDS changes
+# the 30 seconds each fuzz target runs.
 set -uo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
@@ -34,7 +35,10 @@ fi
 if [ "${ZEB_SKIP_FUZZ:-0}" != 1 ] && [ -x fuzz/run.sh ]; then
   echo "=== fuzz smoke runs"
   for target in $(fuzz/run.sh --list); do
-    fuzz/run.sh "$target" 30 || status=1
+    echo "--- fuzz_$target"
+    # libFuzzer's progress lines are noise here; its summary and any finding stay.
+    fuzz/run.sh "$target" "${ZEB_FUZZ_SECONDS:-30}" 2>&1 |
+      grep -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)' || status=1
   done
 fi
 

@@ -51,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ws_set_system((control >> 1) & 3);   // 3: keep what the loader chose
     ws_set_color_scheme((control >> 3) & 3);
     ws_reset();
-    // The timing hot keys move the line length in steps of 10.
-    ws_cyclesByLine = uint32_t(256 + 10 * (cycleStep % 26));
+    ws_random_state = 1;   // the same slice lengths for the same input
+    // The timing hot keys move the line length in steps of 10, also below
+    // zero, where it reads as a huge unsigned number.
+    ws_cyclesByLine = uint32_t(int32_t(256 + 10 * cycleStep));
     if (control & 0x80) {
         for (auto& p : pokes) ws_port_write(p[0], p[1]);
     }
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int render = (control & 0x20) || frame == kFrames - 1;
         int calls = 1;
         while (!ws_run_line(g_frame, render)) FUZZ_CHECK(++calls <= kMaxCallsPerFrame);
-        if (frame == 0 && (control & 0x40)) ws_reset();
+        if (frame == 0 && (control & 0x40)) ws_reset();   // the reset hot key
     }
     return 0;
 }
