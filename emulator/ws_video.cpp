@@ -38,6 +38,11 @@ const uint16_t kSchemes[3][16] = {
      0x0982, 0x0942, 0x0922, 0x04E1, 0x04A1, 0x0060, 0x0020, 0x0000},
 };
 
+// Palette RAM word 0x0RGB to RGB555, each 4-bit value doubled.
+uint16_t color_from_word(uint16_t w) {
+  return static_cast<uint16_t>((((w >> 8) & 0xF) << 11) | (((w >> 4) & 0xF) << 6) | ((w & 0xF) << 1));
+}
+
 void mark_all_dirty() {
   std::memset(ws_tile_dirty_2bpp, 1, sizeof ws_tile_dirty_2bpp);
   std::memset(ws_tile_dirty_4bpp, 1, sizeof ws_tile_dirty_4bpp);
@@ -154,7 +159,7 @@ void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll
     uint32_t at = map_row + static_cast<uint32_t>((column + k) & 31) * 2;
     uint32_t entry = ws_internal_ram[at] | (ws_internal_ram[at + 1] << 8);
     const uint8_t* px = cached_row(entry & 0x1FF, tile_row, (entry >> 15) & 1,
-                                          (entry >> 14) & 1, (entry >> 13) & 1);
+                                   (entry >> 14) & 1, (entry >> 13) & 1);
     int palette = (entry >> 9) & 15;
     const uint16_t* c = colors + palette * 16;
     bool opaque0 = zero_is_opaque(palette, window);
@@ -251,10 +256,6 @@ void sprite_pass(uint16_t* line, const uint32_t* entries, int count, uint32_t pr
 
 }  // namespace
 
-uint16_t ws_color_from_word(uint16_t w) {
-  return static_cast<uint16_t>((((w >> 8) & 0xF) << 11) | (((w >> 4) & 0xF) << 6) | ((w & 0xF) << 1));
-}
-
 void ws_video_init() {
   std::memset(s_mono_tiles, 0, sizeof s_mono_tiles);
   std::memset(s_color_tiles, 0, sizeof s_color_tiles);
@@ -313,7 +314,7 @@ void ws_video_ram_write(uint32_t offset, uint8_t value) {
     uint32_t even = offset & 0xFFFE;
     uint8_t lo = offset == even ? value : ws_internal_ram[even];
     uint8_t hi = offset == even ? ws_internal_ram[even + 1] : value;
-    ws_color_palette[(offset & 0x1FF) >> 1] = ws_color_from_word(static_cast<uint16_t>(lo | (hi << 8)));
+    ws_color_palette[(offset & 0x1FF) >> 1] = color_from_word(static_cast<uint16_t>(lo | (hi << 8)));
   }
 }
 

@@ -30,4 +30,3 @@ void ws_video_draw_sprite(uint16_t* row_pixels, int line, int x, int y, uint32_t
                           int win_left, int win_top, int win_right, int win_bottom);
 void ws_video_render_line(uint16_t* framebuffer);         // draws ws_current_line
 void ws_set_color_scheme(int scheme);
-uint16_t ws_color_from_word(uint16_t word);               // palette RAM word to RGB555
