@@ -36,13 +36,15 @@ bool FrameTool::WritePng(const char* path, const std::vector<uint16_t>& frame) {
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = false;
+  // libpng reports errors by longjmp: nothing with a destructor is created
+  // after setjmp, and the flag it changes is volatile.
+  std::vector<png_byte> row(WS_SCREEN_WIDTH * 3);
+  volatile bool ok = false;
   if (info && !setjmp(png_jmpbuf(png))) {
     png_init_io(png, f);
     png_set_IHDR(png, info, WS_SCREEN_WIDTH, WS_SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(WS_SCREEN_WIDTH * 3);
     for (int y = 0; y < WS_SCREEN_HEIGHT; ++y) {
       for (int x = 0; x < WS_SCREEN_WIDTH; ++x) {
         uint16_t v = frame[y * WS_SCREEN_WIDTH + x];

@@ -4,6 +4,7 @@
 //   build/<dir>/tools/wsframe build/<dir>/cartridges/NAME 5 NAME.png
 // prints it and writes the picture to look at first.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -170,6 +171,27 @@ TEST_F(Cartridge, SetSystemChoosesTheMachine) {
     EXPECT_EQ(ws_color_mode, c.color) << c.name << " " << c.selection;
     EXPECT_EQ(ws_port_read(0xA0), c.port_a0) << c.name << " " << c.selection;
   }
+}
+
+// The PNG a person looks at holds the frame: 5-bit channels widened to 8.
+TEST_F(Cartridge, PngHoldsTheFrame) {
+  std::vector<uint16_t> frame(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT, 0);
+  frame[0] = 0x7A00;                            // 30, 16, 0
+  frame[WS_SCREEN_WIDTH * 143 + 223] = 0x03DE;  // 0, 30, 30
+  ASSERT_TRUE(FrameTool::WritePng("frame.png", frame));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, "frame.png"));
+  EXPECT_EQ(image.width, static_cast<png_uint_32>(WS_SCREEN_WIDTH));
+  EXPECT_EQ(image.height, static_cast<png_uint_32>(WS_SCREEN_HEIGHT));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  const size_t last = (WS_SCREEN_WIDTH * 143 + 223) * 3;
+  EXPECT_EQ(std::vector<int>(rgb.begin(), rgb.begin() + 3), (std::vector<int>{247, 132, 0}));
+  EXPECT_EQ(std::vector<int>(rgb.begin() + 3, rgb.begin() + 6), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(std::vector<int>(rgb.begin() + last, rgb.begin() + last + 3), (std::vector<int>{0, 247, 247}));
+  EXPECT_FALSE(FrameTool::WritePng("no_such_dir/frame.png", frame));
 }
 
 TEST_F(Cartridge, MissingFileGivesNoFrame) {
