@@ -80,7 +80,8 @@ uint64_t rom_position(uint32_t bank, uint32_t offset) {
 
 uint8_t rom_byte(uint64_t pos) { return pos < rom_size() ? ws_rom[pos] : 0xFF; }
 
-uint8_t read_slow(uint32_t address) {
+// Kept out of line so the page-table fast path stays small.
+[[gnu::noinline, gnu::cold]] uint8_t read_slow(uint32_t address) {
     const uint32_t bank = address >> 16;
     const uint32_t offset = address & 0xFFFF;
     if (bank == 0) return (ws_color_mode || offset < kMonoRamLimit) ? ws_internal_ram[offset] : 0xFF;
@@ -98,7 +99,7 @@ const uint8_t* rom_page(uint32_t bank, uint32_t offset) {
     return nullptr;
 }
 
-void rebuild_map() {
+[[gnu::noinline, gnu::cold]] void rebuild_map() {
     for (uint32_t page = 0; page < kPageCount; ++page) {
         const uint32_t bank = page >> (16 - kPageShift);
         const uint32_t offset = (page << kPageShift) & 0xFFFF;
