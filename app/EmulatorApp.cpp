@@ -1,5 +1,6 @@
 #include "EmulatorApp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +61,7 @@ int EmulatorApp::Init() {
         std::fprintf(stderr, "zebwin: cannot load cartridge %s\n", romPath);
         loadFailed = true;
         Quit();
+        os_quit(1);  // the quit message carries the failure out as the exit code
         return 0;
     }
     LogPrint("ws_init rom:  %s \n", romPath);
@@ -97,7 +99,8 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     if (diff < 0) lastRunTime = now;
     const uint64_t elapsed = diff < 0 ? 0 : static_cast<uint64_t>(diff);
     uint64_t owed = elapsed / kConsoleFrameUs;
-    if (flatOut) owed = kMaxFramesPerUpdate;
+    const bool flatOut = flatOutFrames > 0;
+    if (flatOut) owed = std::min<uint64_t>(kMaxFramesPerUpdate, flatOutFrames - consoleFramesRun);
     framesDue = owed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(owed);
     if (owed == 0) {
         timeRemainder = static_cast<uint32_t>(elapsed);
@@ -116,6 +119,7 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     RunConsoleFrame(1);
 
     frameCount++;
+    if (flatOut && consoleFramesRun >= flatOutFrames) Quit();
     ReadButtons();
     ConvertFrame();
     std::memcpy(textureStaging, frameBuffer, sizeof textureStaging);

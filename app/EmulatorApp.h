@@ -27,8 +27,9 @@ public:
     void SetRomPath(const char* path) { romPath = path; }
     // Before Init: the engine frame rate Init sets (the original uses 24).
     void SetEngineRate(int fps) { engineRate = fps; }
-    // Benchmark: every update runs a full batch whatever the clock says.
-    void SetFlatOut(bool on) { flatOut = on; }
+    // Benchmark: every update runs a full batch whatever the clock says,
+    // and the program quits once `frames` console frames have run.
+    void SetFlatOut(uint64_t frames) { flatOutFrames = frames; }
 
     int Init() override;
     void Exit() override;
@@ -86,7 +87,7 @@ private:
     uint16_t textureStaging[kConsoleWidth * kConsoleHeight];
 
     int engineRate = 24;
-    bool flatOut = false;
+    uint64_t flatOutFrames = 0;
     bool loadFailed = false;
     uint64_t consoleFramesRun = 0;
     uint64_t consoleFramesSkipped = 0;

@@ -143,7 +143,9 @@ TEST_F(EmulatorAppTest, MissingCartridgeLogsFailsAndAsksToQuit) {
     EXPECT_EQ(err, "zebwin: cannot load cartridge .\\GAME\\WSC\\0171.ws\n");
     EXPECT_TRUE(app.LoadFailed());
     EXPECT_FALSE(app.Started());
-    EXPECT_TRUE(HostQuit::IsPosted());
+    int32_t code = 0;
+    ASSERT_TRUE(HostQuit::Take(&code));
+    EXPECT_EQ(code, 1) << "the program must end with an error code";
     EXPECT_EQ(Log(),
               "===== Log On =====\n"
               "INICIANDO....\n"
@@ -310,6 +312,21 @@ TEST_F(EmulatorAppTest, RunsWholeConsoleFramesOwedAndCarriesTheRest) {
     app.RunFramesAt(t - 5000);
     EXPECT_EQ(app.ConsoleFramesRun(), 16u);
     EXPECT_EQ(app.LastRunTime(), t - 5000);
+}
+
+TEST_F(EmulatorAppTest, FlatOutRunsFullBatchesUntilItsFramesAreDoneThenQuits) {
+    InstallRom(DemoImage());
+    EmulatorApp& app = MakeApp();
+    app.SetFlatOut(25);
+    ASSERT_EQ(app.Init(), 0);
+    const uint32_t now = app.LastRunTime();  // the clock does not matter
+    const uint64_t expected[] = {10, 20, 25, 25};
+    for (uint64_t run : expected) {
+        app.RunFramesAt(now);
+        EXPECT_EQ(app.ConsoleFramesRun(), run);
+        EXPECT_EQ(HostQuit::IsPosted(), run == 25) << run;
+    }
+    EXPECT_EQ(app.FrameCount(), 3u);
 }
 
 TEST_F(EmulatorAppTest, AccountingSurvivesTheClockWrap) {
