@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+class AudioPlayer;
+
+// The engine's audio holder: owns the AudioPlayer once Open made one.
+class Audio {
+public:
+    Audio() = default;
+    ~Audio();
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+
+    // Creates the AudioPlayer; a second call keeps the first one.
+    bool Open();
+    void SetLevel(int32_t level);
+    void Pause() {}
+    void Resume() {}
+
+    AudioPlayer* player = nullptr;
+};

@@ -1,0 +1,110 @@
+#include "HostDisplay.h"
+
+#include <new>
+
+#include "host_font.h"
+#include "host_ui.h"
+#include "os_sys.h"
+
+namespace {
+HostDisplay* Get(HostDisplayHandle* handle) { return handle ? handle->display : nullptr; }
+
+// Rows of the 32-bit conversion buffer are padded to a multiple of 4 pixels.
+size_t Padded(int32_t width) { return size_t((width + 3) & ~3); }
+}  // namespace
+
+HostDisplayHandle* HostDisplay::Create(HostWindow* window, HostDC* windowDC, const HostFont* font, int32_t width,
+                                       int32_t height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto* handle = static_cast<HostDisplayHandle*>(os_malloc(sizeof(HostDisplayHandle)));
+    HostDisplay* display = new (std::nothrow) HostDisplay();
+    if (!handle || !display) {
+        os_free(handle);
+        delete display;
+        return nullptr;
+    }
+    display->window = window;
+    display->windowDC = windowDC;
+    display->font = font;
+    display->width = width;
+    display->height = height;
+    size_t pixels = size_t(width) * size_t(height);
+    display->pixels32 = static_cast<uint32_t*>(os_calloc(Padded(width) * size_t(height), sizeof(uint32_t)));
+    display->textLayer = static_cast<uint32_t*>(os_calloc(pixels, sizeof(uint32_t)));
+    display->target = static_cast<uint16_t*>(os_calloc(pixels, sizeof(uint16_t)));
+    if (!display->pixels32 || !display->textLayer || !display->target) {
+        delete display;
+        os_free(handle);
+        return nullptr;
+    }
+    handle->display = display;
+    return handle;
+}
+
+HostDisplay::~HostDisplay() {
+    os_free(target);
+    os_free(pixels32);
+    os_free(textLayer);
+}
+
+void HostDisplay::Destroy(HostDisplayHandle* handle) {
+    if (!handle) return;
+    delete handle->display;
+    handle->display = nullptr;
+    os_free(handle);
+}
+
+// The whole layer, last row and column included, so nothing printed there
+// can stay lit from one present to the next.
+void HostDisplay::ClearTextLayer() { os_memset(textLayer, 0, size_t(width) * size_t(height) * sizeof(uint32_t)); }
+
+void HostDisplay::Start(HostDisplayHandle* handle) {
+    HostDisplay* d = Get(handle);
+    if (!d || d->ready) return;
+    d->ClearTextLayer();
+    d->ready = 1;
+}
+
+void HostDisplay::Stop(HostDisplayHandle*) {}
+
+void HostDisplay::Present(HostDisplayHandle* handle) {
+    HostDisplay* d = Get(handle);
+    if (!d || !d->ready) return;
+    // The host surface is always 32 bits deep: 8-bit channels with zero low
+    // bits, no replication, rows flipped into the bottom-up buffer.
+    size_t stride = size_t(d->width);
+    for (int32_t i = 0; i < d->height; ++i) {
+        const uint16_t* src = d->target + size_t(d->height - 1 - i) * stride;
+        uint32_t* dst = d->pixels32 + size_t(i) * stride;
+        for (int32_t x = 0; x < d->width; ++x) {
+            uint32_t p = src[x];
+            uint32_t red = (p >> 11) << 3, green = ((p >> 5) & 63) << 2, blue = (p & 31) << 3;
+            dst[x] = blue | green << 8 | red << 16;
+        }
+    }
+    d->ready = 0;
+    HostUi::StretchDIBits(d->windowDC, d->pixels32, d->width, d->height, true);
+    HostUi::BitBltOr(d->windowDC, d->textLayer, d->width, d->height);
+    d->ClearTextLayer();
+    d->ready = 1;
+}
+
+uint16_t* HostDisplay::GetTarget(HostDisplayHandle* handle) {
+    HostDisplay* d = Get(handle);
+    return d ? d->target : nullptr;
+}
+
+void HostDisplay::PrintText(HostDisplayHandle* handle, const char* text, int x, int y) {
+    HostDisplay* d = Get(handle);
+    if (!d || !text) return;
+    const HostFont* font = d->font ? d->font : HostFont::Default();
+    uint32_t c = d->textColor;
+    uint32_t rgb = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    font->Draw(d->textLayer, d->width, d->height, text, x, y, rgb);
+}
+
+void HostDisplay::SetTextRgb(HostDisplayHandle* handle, int r, int g, int b) {
+    HostDisplay* d = Get(handle);
+    if (!d) return;
+    d->textColor = uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16;
+}

@@ -1,0 +1,271 @@
+// The SDL2 back end: a real window, keyboard and mouse events as Win32-style
+// messages, the picture scaled into the window, the default sound device.
+#include <SDL.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "host_backend.h"
+#include "host_scale.h"
+
+namespace {
+bool NonEmpty(const char* text) { return text && *text; }
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Probing the sound drivers on a machine without any makes them print
+// errors; look for a sound server or sound card first.
+bool SoundSystemPresent() {
+    if (NonEmpty(std::getenv("SDL_AUDIODRIVER")) || NonEmpty(std::getenv("PULSE_SERVER"))) return true;
+    if (Exists("/dev/snd")) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (NonEmpty(runtime)) {
+        std::string dir = runtime;
+        if (Exists(dir + "/pulse/native") || Exists(dir + "/pipewire-0")) return true;
+    }
+    return false;
+}
+
+uint32_t VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return HostVk::LetterA + uint32_t(key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return HostVk::Digit0 + uint32_t(key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return HostVk::F1 + uint32_t(key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return HostVk::Numpad0 + 1 + uint32_t(key - SDLK_KP_1);
+    switch (key) {
+    case SDLK_KP_0: return HostVk::Numpad0;
+    case SDLK_BACKSPACE: return HostVk::Back;
+    case SDLK_TAB: return HostVk::Tab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return HostVk::Return;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return HostVk::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return HostVk::Control;
+    case SDLK_LALT:
+    case SDLK_RALT: return HostVk::Menu;
+    case SDLK_PAUSE: return HostVk::Pause;
+    case SDLK_CAPSLOCK: return HostVk::Capital;
+    case SDLK_ESCAPE: return HostVk::Escape;
+    case SDLK_SPACE: return HostVk::Space;
+    case SDLK_PAGEUP: return HostVk::Prior;
+    case SDLK_PAGEDOWN: return HostVk::Next;
+    case SDLK_END: return HostVk::End;
+    case SDLK_HOME: return HostVk::Home;
+    case SDLK_LEFT: return HostVk::Left;
+    case SDLK_UP: return HostVk::Up;
+    case SDLK_RIGHT: return HostVk::Right;
+    case SDLK_DOWN: return HostVk::Down;
+    case SDLK_INSERT: return HostVk::Insert;
+    case SDLK_DELETE: return HostVk::Delete;
+    case SDLK_KP_MULTIPLY: return HostVk::Multiply;
+    case SDLK_KP_PLUS: return HostVk::Add;
+    case SDLK_KP_MINUS: return HostVk::Subtract;
+    case SDLK_KP_PERIOD: return HostVk::Decimal;
+    case SDLK_KP_DIVIDE: return HostVk::Divide;
+    case SDLK_NUMLOCKCLEAR: return HostVk::NumLock;
+    case SDLK_SCROLLLOCK: return HostVk::Scroll;
+    case SDLK_SEMICOLON: return HostVk::Oem1;
+    case SDLK_EQUALS: return HostVk::OemPlus;
+    case SDLK_COMMA: return HostVk::OemComma;
+    case SDLK_MINUS: return HostVk::OemMinus;
+    case SDLK_PERIOD: return HostVk::OemPeriod;
+    case SDLK_SLASH: return HostVk::Oem2;
+    case SDLK_BACKQUOTE: return HostVk::Oem3;
+    case SDLK_LEFTBRACKET: return HostVk::Oem4;
+    case SDLK_BACKSLASH: return HostVk::Oem5;
+    case SDLK_RIGHTBRACKET: return HostVk::Oem6;
+    case SDLK_QUOTE: return HostVk::Oem7;
+    default: return 0xFF;  // no Win32 counterpart; still a key to the program
+    }
+}
+
+class SdlBackend : public HostBackendImpl {
+public:
+    bool Init(std::string* error) override {
+        // SDL falls back to drivers without a screen; unless the user asked
+        // for one of them by name, that means there is no display.
+        bool driverChosen = NonEmpty(std::getenv("SDL_VIDEODRIVER"));
+        if (!driverChosen && !NonEmpty(std::getenv("DISPLAY")) && !NonEmpty(std::getenv("WAYLAND_DISPLAY"))) {
+            if (error) *error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+            return false;
+        }
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            if (error) *error = SDL_GetError();
+            SDL_Quit();
+            return false;
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::string name = driver ? driver : "";
+        if (!driverChosen && (name == "offscreen" || name == "dummy" || name == "evdev")) {
+            if (error) *error = "no window system answered";
+            SDL_Quit();
+            return false;
+        }
+        return true;
+    }
+
+    void Shutdown() override { SDL_Quit(); }
+
+    bool CreateNative(HostWindow* window) override {
+        SDL_Window* native = SDL_CreateWindow(window->title.c_str(), window->x, window->y, window->width,
+                                              window->height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        if (!native) return false;
+        window->native = native;
+        window->nativeId = SDL_GetWindowID(native);
+        return true;
+    }
+
+    void DestroyNative(HostWindow* window) override {
+        if (window->native) SDL_DestroyWindow(static_cast<SDL_Window*>(window->native));
+        window->native = nullptr;
+        window->nativeId = 0;
+    }
+
+    void MoveNative(HostWindow* window) override {
+        SDL_Window* native = static_cast<SDL_Window*>(window->native);
+        SDL_SetWindowSize(native, window->width, window->height);
+        SDL_SetWindowPosition(native, window->x, window->y);
+    }
+
+    void ShowNative(HostWindow* window, bool show) override {
+        SDL_Window* native = static_cast<SDL_Window*>(window->native);
+        if (show)
+            SDL_ShowWindow(native);
+        else
+            SDL_HideWindow(native);
+    }
+
+    bool NativeClientRect(HostWindow* window, HostRect* rect) override {
+        SDL_Window* native = static_cast<SDL_Window*>(window->native);
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(native, &x, &y);
+        SDL_GetWindowSize(native, &w, &h);
+        *rect = HostRect{x, y, x + w, y + h};
+        return true;
+    }
+
+    void Poll(std::deque<HostMessage>* queue) override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Translate(e, queue);
+    }
+
+    void Refresh(HostWindow* window) override {
+        window->dirty = false;
+        SDL_Window* native = static_cast<SDL_Window*>(window->native);
+        if (!native || !window->visible) return;
+        SDL_Surface* surface = SDL_GetWindowSurface(native);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return;
+        HostRect area = HostScale::Fit(window->contentWidth, window->contentHeight, surface->w, surface->h);
+        if (surface->format->format == SDL_PIXELFORMAT_RGB888 && surface->pitch % 4 == 0) {
+            SDL_LockSurface(surface);
+            HostScale::Nearest(window->content.data(), window->contentWidth, window->contentHeight,
+                               static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4,
+                               area);
+            SDL_UnlockSurface(surface);
+        } else {
+            // Another desktop format: scale in ours, let SDL convert.
+            SDL_Surface* staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+            if (!staging) return;
+            HostScale::Nearest(window->content.data(), window->contentWidth, window->contentHeight,
+                               static_cast<uint32_t*>(staging->pixels), staging->w, staging->h, staging->pitch / 4,
+                               area);
+            SDL_BlitSurface(staging, nullptr, surface, nullptr);
+            SDL_FreeSurface(staging);
+        }
+        SDL_UpdateWindowSurface(native);
+    }
+
+    uint32_t OpenAudio() override {
+        if (!SoundSystemPresent()) return 0;
+        if (!audioInit) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+            audioInit = true;
+        }
+        SDL_AudioSpec want{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        // Opened paused and never fed: nothing in the program plays sound.
+        SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        return id;
+    }
+
+    void CloseAudio(uint32_t device) override { SDL_CloseAudioDevice(device); }
+
+private:
+    bool audioInit = false;
+
+    static intptr_t PointerParam(HostWindow* window, int wx, int wy) {
+        int w = 0, h = 0, x = 0, y = 0;
+        SDL_GetWindowSize(static_cast<SDL_Window*>(window->native), &w, &h);
+        HostRect area = HostScale::Fit(window->contentWidth, window->contentHeight, w, h);
+        HostScale::ToPicture(wx, wy, area, window->contentWidth, window->contentHeight, &x, &y);
+        return HostMakePoint(x, y);
+    }
+
+    static void Translate(const SDL_Event& e, std::deque<HostMessage>* queue) {
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            HostWindow* window = FindWindow(e.key.windowID);
+            if (!window) return;
+            bool down = e.type == SDL_KEYDOWN;
+            uint32_t vk = VirtualKey(e.key.keysym.sym);
+            // Alt, F10 and Alt combinations are system keys on the desktop
+            // and never reach the program's key handling.
+            bool system = vk == HostVk::Menu || vk == HostVk::F10 || (e.key.keysym.mod & KMOD_ALT);
+            uint32_t msg = system ? (down ? HostMsg::SysKeyDown : HostMsg::SysKeyUp)
+                                  : (down ? HostMsg::KeyDown : HostMsg::KeyUp);
+            uint32_t flags = down ? (e.key.repeat ? 0x40000001u : 1u) : 0xC0000001u;
+            queue->push_back(HostMessage{window, msg, vk, intptr_t(flags)});
+            return;
+        }
+        case SDL_MOUSEMOTION: {
+            HostWindow* window = FindWindow(e.motion.windowID);
+            if (window)
+                queue->push_back(HostMessage{window, HostMsg::MouseMove, 0, PointerParam(window, e.motion.x, e.motion.y)});
+            return;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            HostWindow* window = FindWindow(e.button.windowID);
+            if (!window) return;
+            bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            uint32_t msg = 0;
+            if (e.button.button == SDL_BUTTON_LEFT) msg = down ? HostMsg::LButtonDown : HostMsg::LButtonUp;
+            if (e.button.button == SDL_BUTTON_RIGHT) msg = down ? HostMsg::RButtonDown : HostMsg::RButtonUp;
+            if (e.button.button == SDL_BUTTON_MIDDLE) msg = down ? HostMsg::MButtonDown : HostMsg::MButtonUp;
+            if (msg) queue->push_back(HostMessage{window, msg, 0, PointerParam(window, e.button.x, e.button.y)});
+            return;
+        }
+        case SDL_WINDOWEVENT: {
+            HostWindow* window = FindWindow(e.window.windowID);
+            if (!window) return;
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                queue->push_back(HostMessage{window, HostMsg::Close, 0, 0});
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                window->dirty = true;
+                queue->push_back(HostMessage{window, HostMsg::Paint, 0, 0});
+            } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                window->dirty = true;
+            }
+            return;
+        }
+        case SDL_QUIT: {
+            // A termination request (Ctrl+C, session end) closes the window
+            // like the user would; the last window's own close comes first.
+            if (HostWindow* window = FirstWindow()) queue->push_back(HostMessage{window, HostMsg::Close, 0, 0});
+            return;
+        }
+        default: return;
+        }
+    }
+};
+}  // namespace
+
+HostBackendImpl* HostBackendImpl::CreateSdl() { return new SdlBackend(); }
