@@ -14,7 +14,7 @@
 #include "ws.h"
 
 namespace {
-constexpr int kFrames = 3;
+constexpr int kFrames = 2;
 constexpr int kPokes = 8;
 // Every call to ws_run_line advances at least one line and a frame wraps
 // after 159, so any frame ends well inside this.

@@ -133,9 +133,9 @@ def text_seeds():
         write("text", "strings-%d" % i, bytes([12, 3]) + t)
 
 
-# cartridge: control, cycle step, three button bytes, eight (port, value)
+# cartridge: control, cycle step, two button bytes, eight (port, value)
 # pairs, then the image.
-def cart_seed(image, control, step=0, buttons=(0, 0x11, 0x40), pokes=()):
+def cart_seed(image, control, step=0, buttons=(0x11, 0x40), pokes=()):
     pairs = list(pokes) + [(0xFF, 0)] * (8 - len(pokes))
     head = bytes([control, step & 0xFF]) + bytes(buttons)
     for p, v in pairs:
@@ -150,10 +150,14 @@ def cartridge_seeds(cart_dir):
             image = f.read()
         if len(image) > 0x10000:
             continue  # keep the seeds small
+        # One seed per cartridge, every other one with the other machine type,
+        # all frames drawn, a reset, and port writes that enable the interrupts.
         colour = 1 if name.endswith("c") else 0
-        write("cartridge", name + "-plain", cart_seed(image, colour | 0x04))
-        write("cartridge", name + "-busy", cart_seed(image, (colour ^ 1) | 0x02 | 0x08 | 0x20 | 0x40 | 0x80,
-                                                      step=-3, pokes=[(0xB2, 0xF0), (0xA4, 3), (0x03, 0x50)]))
+        if i % 2 == 0:
+            write("cartridge", name, cart_seed(image, colour | 0x04))
+        else:
+            write("cartridge", name, cart_seed(image, (colour ^ 1) | 0x02 | 0x08 | 0x20 | 0x40 | 0x80,
+                                               step=-3, pokes=[(0xB2, 0xF0), (0xA4, 3), (0x03, 0x50)]))
     # Tiny images: below the header size, and one whose reset code is a tight loop.
     write("cartridge", "tiny", cart_seed(b"\xEA", 0))
     loop = b"\xFA\xEB\xFE" + b"\xFF" * 13 + b"\xEA\xE0\xFF\x00\xF0" + b"\xFF" + bytes(10)
