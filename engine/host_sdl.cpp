@@ -93,6 +93,9 @@ public:
             if (error) *error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
             return false;
         }
+        // The accelerated window surface recreates the window on first use,
+        // which loses its position on X11; the plain one is enough here.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             if (error) *error = SDL_GetError();
             SDL_Quit();
@@ -127,22 +130,27 @@ public:
 
     void MoveNative(HostWindow* window) override {
         SDL_Window* native = static_cast<SDL_Window*>(window->native);
-        SDL_SetWindowSize(native, window->width, window->height);
+        // Setting the size a mapped X11 window already has undoes the move.
+        int w = 0, h = 0;
+        SDL_GetWindowSize(native, &w, &h);
+        if (w != window->width || h != window->height) SDL_SetWindowSize(native, window->width, window->height);
         SDL_SetWindowPosition(native, window->x, window->y);
     }
 
     void ShowNative(HostWindow* window, bool show) override {
         SDL_Window* native = static_cast<SDL_Window*>(window->native);
-        if (show)
+        if (show) {
             SDL_ShowWindow(native);
-        else
+            // X11 may drop a move made while the window was unmapped.
+            SDL_SetWindowPosition(native, window->x, window->y);
+        } else
             SDL_HideWindow(native);
     }
 
     bool NativeClientRect(HostWindow* window, HostRect* rect) override {
         SDL_Window* native = static_cast<SDL_Window*>(window->native);
-        int x = 0, y = 0, w = 0, h = 0;
-        SDL_GetWindowPosition(native, &x, &y);
+        // X11 reports moves late; the position last set is the one to use.
+        int x = window->x, y = window->y, w = 0, h = 0;
         SDL_GetWindowSize(native, &w, &h);
         *rect = HostRect{x, y, x + w, y + h};
         return true;

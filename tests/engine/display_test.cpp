@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "HostDisplay.h"
+#include "host_ui.h"
+
+namespace {
+
+// A small window and a display of the same size, headless.
+class DisplayTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 8, kH = 8;
+
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(HostUi::Init(HostBackend::Headless, &error)) << error;
+        window = HostUi::CreateWindow("t", nullptr, 0, 0, kW, kH);
+        ASSERT_NE(window, nullptr);
+        handle = HostDisplay::Create(window, HostUi::GetDC(window), HostUi::DefaultGuiFont(), kW, kH);
+        ASSERT_NE(handle, nullptr);
+        target = HostDisplay::GetTarget(handle);
+    }
+    void TearDown() override {
+        HostDisplay::Destroy(handle);
+        HostUi::Shutdown();
+    }
+
+    uint32_t Shown(int x, int y) const { return HostUi::PresentedPixels(window, nullptr, nullptr)[y * kW + x]; }
+    int CountShown(uint32_t value) const {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) n += Shown(x, y) == value;
+        return n;
+    }
+
+    HostWindow* window = nullptr;
+    HostDisplayHandle* handle = nullptr;
+    uint16_t* target = nullptr;
+};
+
+TEST_F(DisplayTest, TargetStartsBlackAndNothingShowsBeforeStart) {
+    for (int i = 0; i < kW * kH; ++i) ASSERT_EQ(target[i], 0) << i;
+    target[0] = 0xFFFF;
+    HostDisplay::Present(handle);
+    EXPECT_EQ(HostUi::PresentCount(window), 0u);
+    EXPECT_EQ(Shown(0, 0), 0u);
+}
+
+TEST_F(DisplayTest, ConvertsWithoutReplicatingHighBits) {
+    struct Case {
+        uint16_t pixel;
+        uint8_t blue, green, red;
+    } cases[] = {
+        {0xFFFF, 248, 252, 248}, {0xF800, 0, 0, 248}, {0x001F, 248, 0, 0}, {0x07E0, 0, 252, 0},
+        {0x0821, 8, 4, 8},       {0x0000, 0, 0, 0},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) target[i] = cases[i].pixel;
+    HostDisplay::Start(handle);
+    HostDisplay::Present(handle);
+    // The bottom-up buffer holds the first target row last.
+    const uint8_t* dib = reinterpret_cast<const uint8_t*>(handle->display->pixels32 + (kH - 1) * kW);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(cases[i].pixel);
+        EXPECT_EQ(dib[i * 4 + 0], cases[i].blue);
+        EXPECT_EQ(dib[i * 4 + 1], cases[i].green);
+        EXPECT_EQ(dib[i * 4 + 2], cases[i].red);
+        EXPECT_EQ(dib[i * 4 + 3], 0);
+        EXPECT_EQ(Shown(int(i), 0), uint32_t(cases[i].red) << 16 | uint32_t(cases[i].green) << 8 | cases[i].blue);
+    }
+}
+
+TEST_F(DisplayTest, FirstTargetRowIsShownAtTheTop) {
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) target[y * kW + x] = uint16_t(y << 11);
+    HostDisplay::Start(handle);
+    HostDisplay::Present(handle);
+    for (int y = 0; y < kH; ++y) EXPECT_EQ(Shown(3, y), uint32_t(y << 3) << 16) << "row " << y;
+}
+
+TEST_F(DisplayTest, TextShowsInExactlyOnePresent) {
+    for (int i = 0; i < kW * kH; ++i) target[i] = 0x8410;  // mid grey: 0x808080
+    HostDisplay::Start(handle);
+    HostDisplay::Present(handle);
+    ASSERT_EQ(CountShown(0x808080), kW * kH);
+    HostDisplay::PrintText(handle, "H", 0, 0);
+    EXPECT_EQ(CountShown(0xFFFFFF), 0) << "not before the present";
+    HostDisplay::Present(handle);
+    // 'H': two full columns and a bar, 17 lit pixels, white over grey.
+    EXPECT_EQ(CountShown(0xFFFFFF), 17);
+    EXPECT_EQ(Shown(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(Shown(1, 0), 0x808080u);
+    HostDisplay::Present(handle);
+    EXPECT_EQ(CountShown(0x808080), kW * kH);
+}
+
+TEST_F(DisplayTest, TextColourIsOredAndTheLastRowAndColumnAreClearedToo) {
+    HostDisplay::Start(handle);
+    HostDisplay::SetTextRgb(handle, 0x1FF, 0, 0);  // only the low 8 bits count
+    // '|' lights its middle column: x = kW - 1, rows 1..7, the last row included.
+    HostDisplay::PrintText(handle, "|", kW - 3, 1);
+    target[(kH - 1) * kW + kW - 1] = 0x001F;
+    HostDisplay::Present(handle);
+    EXPECT_EQ(Shown(kW - 1, kH - 1), 0xFF00F8u);
+    EXPECT_EQ(Shown(kW - 1, 1), 0xFF0000u);
+    EXPECT_EQ(Shown(kW - 1, 0), 0u);
+    HostDisplay::Present(handle);
+    EXPECT_EQ(Shown(kW - 1, kH - 1), 0x0000F8u);
+    EXPECT_EQ(Shown(kW - 1, 1), 0u);
+}
+
+TEST_F(DisplayTest, StopKeepsPresenting) {
+    HostDisplay::Start(handle);
+    HostDisplay::Stop(handle);
+    target[0] = 0xF800;
+    HostDisplay::Present(handle);
+    EXPECT_EQ(Shown(0, 0), 0xF80000u);
+}
+
+}  // namespace

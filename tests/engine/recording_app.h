@@ -1,0 +1,77 @@
+#pragma once
+// A headless engine fixture: the host layer without a screen, the virtual
+// clock, and an application that writes down what happens to it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "HostEntry.h"
+#include "host_quit.h"
+#include "host_time.h"
+#include "host_ui.h"
+
+class RecordingApp : public Engine {
+public:
+    explicit RecordingApp(const HostContext& context, std::vector<std::string>* sink = nullptr)
+        : Engine(context), log(sink ? sink : &ownLog) {}
+    ~RecordingApp() override { Note("destroyed"); }
+
+    int Init() override {
+        Note("Init");
+        SetFrameRate(24);
+        return initResult;
+    }
+    void Exit() override { Note("Exit"); }
+    void Pause() override {
+        Note("Pause");
+        Engine::Pause();
+    }
+    void FrameStart() override { Note("FrameStart"); }
+    void FrameEnd() override {
+        Note("FrameEnd");
+        if (onFrameEnd) onFrameEnd(*this);
+    }
+    void Logic() override { Note("Logic"); }
+    void Update() override {
+        Note("Update");
+        updates++;
+        if (onUpdate) onUpdate(*this);
+    }
+    void Render() override { Note("Render"); }
+
+    void Note(const std::string& what) { log->push_back(what); }
+
+    std::vector<std::string>* log;
+    std::vector<std::string> ownLog;
+    int initResult = 0;
+    int updates = 0;
+    std::function<void(RecordingApp&)> onUpdate;
+    std::function<void(RecordingApp&)> onFrameEnd;
+};
+
+class HeadlessEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostQuit::Reset();
+        std::string error;
+        ASSERT_TRUE(HostUi::Init(HostBackend::Headless, &error)) << error;
+        HostClock::UseVirtual(1000);
+        ASSERT_EQ(InitWindow(nullptr, 1), 1);
+        dc = HostUi::GetDC(HostEntry::mainWindow);
+        font = HostUi::DefaultGuiFont();
+        context = HostContext{&HostEntry::mainWindow, &dc, &font, &HostEntry::screenWidth, &HostEntry::screenHeight};
+    }
+    void TearDown() override {
+        HostUi::Shutdown();
+        HostEntry::mainWindow = nullptr;
+        HostClock::UseReal();
+        HostQuit::Reset();
+    }
+
+    HostDC* dc = nullptr;
+    const HostFont* font = nullptr;
+    HostContext context{};
+};
