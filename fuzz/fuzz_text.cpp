@@ -1,17 +1,20 @@
-// Texts from outside: formats, scanned texts and their formats, number
-// texts, paths and file modes. The first byte picks the family; the rest is
-// its input. Besides what the sanitizers see, each family checks a few
+// Small inputs from outside: formats, scanned texts and their formats,
+// number texts, paths and file modes, host key codes, the command line and
+// its input script. The first byte picks the family; the rest is its input. Besides what the sanitizers see, each family checks a few
 // properties that must hold for any input.
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
+#include "Input.h"
 #include "fuzz_support.h"
 #include "fuzz_tempfile.h"
 #include "os_file.h"
 #include "os_format.h"
 #include "os_string.h"
+#include "host_script.h"
 
 namespace {
 
@@ -399,11 +402,73 @@ void FuzzStrings(FuzzInput& in) {
     FUZZ_CHECK(std::strlen(copy.get()) <= cut);
 }
 
+// Host key codes through the key map into the input state, with frame ends
+// and mouse buttons in between.
+void FuzzHostKeys(FuzzInput& in) {
+    Input input;
+    while (in.Left() >= 5) {
+        const uint32_t vk = in.Dword();
+        const uint8_t action = in.Byte();
+        const int key = MapHostKey(vk);
+        FUZZ_CHECK(key >= 1 && key < KEY_COUNT);
+        const int button = (action >> 3) % Input::kButtonCount;
+        switch (action & 7) {
+            case 0: case 1: input.KeyDown(key); break;
+            case 2: input.KeyUp(key); break;
+            case 3: input.EndFrame(); break;
+            case 4: input.MouseDown(button, int32_t(vk), int32_t(vk >> 16)); break;
+            case 5: input.MouseUp(button); break;
+            default: input.Clear(); break;
+        }
+        // Up, held, just pressed, repeating, just released: nothing else.
+        for (int k = 0; k < KEY_COUNT; ++k) {
+            const uint8_t st = input.keyState[k];
+            FUZZ_CHECK(st == 0 || st == 1 || st == 3 || st == 5 || st == 8);
+            FUZZ_CHECK(input.IsKeyHeld(k) == (st & KEY_STATE_HELD));
+        }
+    }
+}
+
+// The command line, words split at zero bytes, with the engine's options and
+// their input script.
+void FuzzCommandLine(FuzzInput& in) {
+    constexpr size_t kMaxWords = 16;
+    size_t n = 0;
+    const uint8_t* rest = in.Rest(&n);
+    std::vector<std::string> words{"zebwin"};
+    std::string word;
+    for (size_t i = 0; i < n && words.size() < kMaxWords; ++i) {
+        if (rest[i] == 0) {
+            words.push_back(word);
+            word.clear();
+        } else {
+            word += char(rest[i]);
+        }
+    }
+    if (words.size() < kMaxWords) words.push_back(word);
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+
+    CommandLine commandLine;
+    HostOptions host;
+    host.Register(&commandLine);
+    std::string error;
+    if (commandLine.Parse(int(argv.size()), argv.data(), &error)) {
+        HostScript script;
+        // The options accepted each script piece; together they must parse too.
+        FUZZ_CHECK(script.Parse(host.input.c_str(), &error));
+    } else {
+        FUZZ_CHECK(!error.empty());
+    }
+    HostScript direct;
+    direct.Parse(word.c_str(), &error);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    switch (in.Byte() % 13) {
+    switch (in.Byte() % 15) {
         case 0: FuzzFormatArgs<char>(in); break;
         case 1: FuzzFormatArgs<char16_t>(in); break;
         case 2: FuzzFormatVa<char>(in); break;
@@ -416,7 +481,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 9: FuzzNumbers<char16_t>(in); break;
         case 10: FuzzRoundTrip(in); break;
         case 11: FuzzPaths(in); break;
-        default: FuzzStrings(in); break;
+        case 12: FuzzStrings(in); break;
+        case 13: FuzzHostKeys(in); break;
+        default: FuzzCommandLine(in); break;
     }
     return 0;
 }

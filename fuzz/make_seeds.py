@@ -131,6 +131,16 @@ def text_seeds():
         write("text", "path-%d" % i, bytes([11, which]) + t)
     for i, t in enumerate([b"hello", b"abcABC\xE9\xFF", b"aaa"]):
         write("text", "strings-%d" % i, bytes([12, 3]) + t)
+    keys = b""
+    for vk, action in [(37, 0), (37, 0), (37, 0), (37, 3), (37, 2), (37, 3), (105, 0), (0xFFFFFFFF, 4), (13, 5),
+                       (48, 1), (81, 2), (16, 6)]:
+        keys += struct.pack("<IB", vk, action)
+    write("text", "keys-0", bytes([13]) + keys)
+    for i, words in enumerate([[b"--headless", b"--frames", b"10", b"--input", b"10:tap:RETURN,20:close", b"c.ws"],
+                               [b"--frames=-1", b"--input=0:move:5:6 1:press:7:8 2:release:9:9 3:down:F12"],
+                               [b"--help", b"--trace", b"--screenshot", b"", b"a", b"b"],
+                               [b"--input", b"4294967295:tap:NUMPAD9 1:up:254 2:down:0"]]):
+        write("text", "cmdline-%d" % i, bytes([14]) + b"\0".join(words))
 
 
 # cartridge: control, cycle step, two button bytes, eight (port, value)
