@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Engine.h"
+#include "HeadlessHost.h"
 #include "HostEntry.h"
 #include "host_quit.h"
 #include "host_time.h"
@@ -55,23 +57,12 @@ public:
 class HeadlessEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        HostQuit::Reset();
-        std::string error;
-        ASSERT_TRUE(HostUi::Init(HostBackend::Headless, &error)) << error;
-        HostClock::UseVirtual(1000);
-        ASSERT_EQ(InitWindow(nullptr, 1), 1);
-        dc = HostUi::GetDC(HostEntry::mainWindow);
-        font = HostUi::DefaultGuiFont();
-        context = HostContext{&HostEntry::mainWindow, &dc, &font, &HostEntry::screenWidth, &HostEntry::screenHeight};
+        host = std::make_unique<HeadlessHost>(1000);
+        ASSERT_TRUE(host->Ok());
+        context = host->Context();
     }
-    void TearDown() override {
-        HostUi::Shutdown();
-        HostEntry::mainWindow = nullptr;
-        HostClock::UseReal();
-        HostQuit::Reset();
-    }
+    void TearDown() override { host.reset(); }
 
-    HostDC* dc = nullptr;
-    const HostFont* font = nullptr;
+    std::unique_ptr<HeadlessHost> host;
     HostContext context{};
 };
