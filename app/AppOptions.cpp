@@ -104,17 +104,17 @@ void AppOptions::Register(CommandLine* commandLine) {
         version = true;
         return true;
     });
-    commandLine->Add("fps", "N", "engine frames per second, 1 to 240 (default 24); the console keeps its own rate",
+    commandLine->Add("fps", "N", "engine frames per second, 1 to 240 (default 24)",
                      NumberOption(1, 240, [this](int64_t n) { fps = static_cast<int>(n); }));
     commandLine->Add("scale", "N", "window size N x (320 x 240), 1 to 8 (default 1)",
                      NumberOption(1, 8, [this](int64_t n) { scale = static_cast<int>(n); }));
     commandLine->Add("keys", "SCRIPT",
-                     "hold keys over engine frames (from 0): NAME@FROM[-TO],... e.g. RIGHT@10-40,0@50; "
-                     "NAME: UP DOWN LEFT RIGHT SPACE ESCAPE STAR MINUS OK 0-9",
+                     "hold keys in engine frames FROM-TO (from 0): NAME@FROM[-TO],...\n"
+                     "                        e.g. RIGHT@10-40,0@50; NAME: UP DOWN LEFT RIGHT ESCAPE OK 0-9 ...",
                      [this](const char* value, std::string* error) { return ParseKeyScript(value, &keys, error); });
     commandLine->Add("benchmark", "N",
-                     "run N console frames flat out without a window; print frames per second, the ratio to "
-                     "the console's 75.47 and peak memory",
+                     "run N console frames flat out without a window; print their rate,\n"
+                     "                        its ratio to the console's 75.47 per second and peak memory",
                      NumberOption(1, INT64_C(1) << 40, [this](int64_t n) { benchmark = n; }));
 }
 

@@ -1,33 +1,92 @@
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdio>
 #include <new>
+#include <string>
 
+#include "AppOptions.h"
 #include "CommandLine.h"
+#include "EmulatorApp.h"
 #include "HostEntry.h"
-#include "StandInApp.h"
+
+namespace {
+
+constexpr double kConsoleFps = 1000000.0 / kConsoleFrameUs;
+
+const char* const kControls =
+    "\n"
+    "Console buttons: arrow keys = X pad, 0 = A, 1 = B, Escape = START.\n"
+    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit.\n"
+    "The log, log.zeblog, is written in the working directory.\n";
+
+int UsageError(const CommandLine& commandLine, const std::string& why) {
+    std::fprintf(stderr, "zebwin: %s\n", why.c_str());
+    std::fputs(commandLine.Help("zebwin", "[cartridge]").c_str(), stderr);
+    return 2;
+}
+
+// Console frames flat out on the headless host, timed on the real clock.
+int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom) {
+    instance->backend = HostBackend::Headless;
+    instance->frameLimit = -1;
+    instance->createApp = [frames, &rom](const HostContext& context) -> Engine* {
+        EmulatorApp* app = new (std::nothrow) EmulatorApp(context);
+        if (!app) return nullptr;
+        if (!rom.empty()) app->SetRomPath(rom.c_str());
+        app->SetFlatOut(static_cast<uint64_t>(frames));
+        return app;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const int code = WinMain(instance, nullptr, "", 1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (code != 0) return code;
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const double fps = static_cast<double>(frames) / seconds;
+    std::printf("zebwin benchmark: %lld console frames in %.3f s\n", static_cast<long long>(frames), seconds);
+    std::printf("  %.1f console frames per second, %.1f x the console's %.2f\n", fps, fps / kConsoleFps,
+                kConsoleFps);
+    std::printf("  peak resident memory %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine commandLine;
     HostOptions host;
+    AppOptions app;
     host.Register(&commandLine);
+    app.Register(&commandLine);
     std::string error;
-    if (!commandLine.Parse(argc, argv, &error)) {
-        std::fprintf(stderr, "zebwin: %s (see --help)\n", error.c_str());
-        return 2;
-    }
+    if (!commandLine.Parse(argc, argv, &error) || !CheckPositional(commandLine.positional, &error))
+        return UsageError(commandLine, error);
     if (host.help) {
         std::fputs(commandLine.Help("zebwin", "[cartridge]").c_str(), stdout);
+        std::fputs(kControls, stdout);
         return 0;
     }
-    if (commandLine.positional.size() > 1) {
-        std::fprintf(stderr, "zebwin: one cartridge at most (see --help)\n");
-        return 2;
+    if (app.version) {
+        std::fputs(AppVersionText(), stdout);
+        return 0;
     }
     HostInstance instance;
-    if (!host.Apply(&instance, &error)) {
-        std::fprintf(stderr, "zebwin: %s (see --help)\n", error.c_str());
-        return 2;
-    }
-    // The one application of this program.
-    instance.createApp = [](const HostContext& context) -> Engine* { return new (std::nothrow) StandInApp(context); };
+    if (!host.Apply(&instance, &error)) return UsageError(commandLine, error);
+    app.Apply(&instance);
+    const std::string rom = commandLine.positional.empty() ? std::string() : commandLine.positional[0];
+    if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom);
+
+    instance.createApp = [&app, &rom](const HostContext& context) -> Engine* {
+        EmulatorApp* emulator = new (std::nothrow) EmulatorApp(context);
+        if (!emulator) return nullptr;
+        if (!rom.empty()) emulator->SetRomPath(rom.c_str());
+        emulator->SetEngineRate(app.fps);
+        // The engine's screen stays 320 x 240; the window shows it scaled.
+        if (app.scale > 1)
+            HostUi::MoveWindow(HostEntry::mainWindow, 400, 300, HostEntry::screenWidth * app.scale,
+                               HostEntry::screenHeight * app.scale);
+        return emulator;
+    };
     return WinMain(&instance, nullptr, "", 1);
 }

@@ -15,11 +15,10 @@
 
 #include "Draw2D.h"
 #include "EmulatorApp.h"
-#include "HostEntry.h"
+#include "HeadlessHost.h"
 #include "Input.h"
 #include "host_quit.h"
 #include "host_time.h"
-#include "host_ui.h"
 #include "os_sys.h"
 #include "ws.h"
 
@@ -47,22 +46,14 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         fs::current_path(dir_);
-        HostQuit::Reset();
-        std::string error;
-        ASSERT_TRUE(HostUi::Init(HostBackend::Headless, &error)) << error;
-        HostClock::UseVirtual(5000);
-        window_ = HostUi::CreateWindow("zebwin", WindowProc, 400, 300, width_, height_);
-        ASSERT_NE(window_, nullptr);
-        dc_ = HostUi::GetDC(window_);
-        font_ = HostUi::DefaultGuiFont();
+        host_ = std::make_unique<HeadlessHost>(5000);
+        ASSERT_TRUE(host_->Ok());
         ws_random_state = 1;  // the same slice lengths in every test
     }
 
     void TearDown() override {
         app_.reset();
-        HostUi::Shutdown();
-        HostClock::UseReal();
-        HostQuit::Reset();
+        host_.reset();
         fs::current_path(old_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -75,8 +66,7 @@ protected:
     }
 
     EmulatorApp& MakeApp() {
-        HostContext context{&window_, &dc_, &font_, &width_, &height_};
-        app_ = std::make_unique<EmulatorApp>(context);
+        app_ = std::make_unique<EmulatorApp>(host_->Context());
         return *app_;
     }
 
@@ -101,10 +91,7 @@ protected:
     }
 
     fs::path old_, dir_;
-    int32_t width_ = 320, height_ = 240;
-    HostWindow* window_ = nullptr;
-    HostDC* dc_ = nullptr;
-    const HostFont* font_ = nullptr;
+    std::unique_ptr<HeadlessHost> host_;
     std::unique_ptr<EmulatorApp> app_;
 };
 
