@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -159,6 +160,24 @@ protected:
             << "xdotool " << action << " " << key;
     }
 
+    // Holds the key until done() says so; a press lost before the window
+    // had the focus is tried again. The key is released on every path.
+    bool HoldUntil(unsigned long window, const char* key, const std::function<bool()>& done) {
+        const int64_t end = NowMs() + kActionMs;
+        bool ok = false;
+        while (!ok && NowMs() < end) {
+            x_.Focus(window);
+            Key("keydown", key);
+            for (const int64_t retry = NowMs() + 5000; !ok && NowMs() < retry && NowMs() < end;) {
+                SleepMs(100);
+                ok = done();
+            }
+            if (!ok) Key("keyup", key);
+        }
+        if (ok) Key("keyup", key);
+        return ok;
+    }
+
     unsigned long WaitForWindow() {
         const int64_t end = NowMs() + kStartMs;
         while (NowMs() < end && app_.Running()) {
@@ -168,14 +187,7 @@ protected:
         return 0;
     }
 
-    bool WaitForLog(const std::string& text) {
-        const int64_t end = NowMs() + kActionMs;
-        while (NowMs() < end) {
-            if (ReadFile(dir_ / "log.zeblog").find(text) != std::string::npos) return true;
-            SleepMs(100);
-        }
-        return false;
-    }
+    bool LogHas(const std::string& text) { return ReadFile(dir_ / "log.zeblog").find(text) != std::string::npos; }
 
     fs::path dir_;
     XvfbServer xvfb_;
@@ -199,25 +211,20 @@ TEST_F(AppWindowTest, PlaysTheDemoMovesTheBallAndQuitsOnKey9) {
     ASSERT_EQ(why, "");
     const BallSpot start = FindBall(picture);
 
-    x_.Focus(window);
-    Key("keydown", "Right");
     BallSpot now = start;
-    for (const int64_t end = NowMs() + kActionMs; NowMs() < end && now.x < start.x + 20;) {
-        SleepMs(100);
+    const bool moved = HoldUntil(window, "Right", [&] {
         if (x_.Capture(window, &picture)) now = FindBall(picture);
-    }
-    Key("keyup", "Right");
-    EXPECT_GE(now.x, start.x + 20) << "the ball did not move right";
+        return now.x >= start.x + 20;
+    });
+    EXPECT_TRUE(moved) << "the ball did not move right: " << start.x << " -> " << now.x;
     EXPECT_NEAR(now.y, start.y, 2.0) << "Right must not move the ball up or down";
 
-    Key("keydown", "3");
-    EXPECT_TRUE(WaitForLog("KeyClick KEY_3 - X _______ ws_cyclesByLine= 266 \n")) << ReadFile(dir_ / "log.zeblog");
-    Key("keyup", "3");
+    EXPECT_TRUE(HoldUntil(window, "3", [&] { return LogHas("KeyClick KEY_3 - X _______ ws_cyclesByLine= 266 \n"); }))
+        << ReadFile(dir_ / "log.zeblog");
 
-    Key("keydown", "9");
     int status = 0;
-    ASSERT_TRUE(app_.Wait(kStartMs, &status)) << "key 9 did not end the program";
-    Key("keyup", "9");
+    EXPECT_TRUE(HoldUntil(window, "9", [&] { return !app_.Running(); })) << "key 9 did not end the program";
+    ASSERT_TRUE(app_.Wait(kStartMs, &status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 

@@ -72,10 +72,15 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
         _exit(127);
     }
     pid_ = pid;
+    exited_ = false;
     return true;
 }
 
 bool ChildProcess::Wait(int timeoutMs, int* status) {
+    if (exited_) {
+        if (status) *status = status_;
+        return true;
+    }
     if (pid_ < 0) return false;
     const int64_t end = NowMs() + timeoutMs;
     while (true) {
@@ -83,6 +88,8 @@ bool ChildProcess::Wait(int timeoutMs, int* status) {
         const pid_t r = waitpid(pid_, &st, WNOHANG);
         if (r == pid_) {
             pid_ = -1;
+            exited_ = true;
+            status_ = st;
             if (status) *status = st;
             return true;
         }
@@ -97,6 +104,8 @@ bool ChildProcess::Running() {
     int st = 0;
     if (waitpid(pid_, &st, WNOHANG) == pid_) {
         pid_ = -1;
+        exited_ = true;
+        status_ = st;
         return false;
     }
     return true;

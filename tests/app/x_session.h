@@ -20,7 +20,8 @@ public:
     // /dev/null). The child dies with the test process.
     bool Start(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env,
                const std::string& outPath, const std::string& errPath, std::string* error, int extraFd = -1);
-    // Waits up to timeoutMs for the exit; true with the wait status.
+    // Waits up to timeoutMs for the exit; true with the wait status (also
+    // when Running already saw the exit).
     bool Wait(int timeoutMs, int* status);
     bool Running();
     void Kill();
@@ -28,6 +29,8 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
 };
 
 // Xvfb on a display number it chooses itself (-displayfd).
