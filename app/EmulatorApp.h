@@ -25,7 +25,7 @@ public:
     // Before Init: play this image instead of the built-in one. The text
     // must outlive the application.
     void SetRomPath(const char* path) { romPath = path; }
-    // Before Init: the engine frame rate Init sets (the original uses 24).
+    // Before Init: the engine frame rate Init sets; 24 unless the user asks.
     void SetEngineRate(int fps) { engineRate = fps; }
     // Benchmark: every update runs a full batch whatever the clock says,
     // and the program quits once `frames` console frames have run.
