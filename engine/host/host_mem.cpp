@@ -1,5 +1,6 @@
 #include "host_mem.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +34,12 @@ bool ReadMemInfo(const char* key, uint64_t* bytes) {
 
 void* HostMemory::Allocate(size_t size) { return std::malloc(size); }
 
-// calloc refuses count * size overflow instead of handing out a short block.
-void* HostMemory::AllocateZeroed(size_t count, size_t size) { return std::calloc(count, size); }
+// An overflowing count * size is refused here rather than left to the
+// allocator, which may treat it as a fatal error instead of returning none.
+void* HostMemory::AllocateZeroed(size_t count, size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) return nullptr;
+    return std::calloc(count, size);
+}
 
 void* HostMemory::Reallocate(void* block, size_t size) { return std::realloc(block, size); }
 
