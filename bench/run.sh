@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs each once.
+# Usage: bench/run.sh            (all)      bench/run.sh cpu|machine|draw2d|app
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+. "$ROOT/tools/deps.sh"
+zeb_install_deps test
+BUILD="$ROOT/build/bench"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" --target bench_cpu bench_machine bench_draw2d zebwin
+
+which=${1:-all}
+run() { [ "$which" = all ] || [ "$which" = "$1" ]; }
+if run cpu; then
+  echo "== CPU alone on the CPU-bound cartridge (console frames of 159 x 256 cycles)"
+  "$BUILD/bench/cpu/bench_cpu" "$BUILD/cartridges/cpubench.ws" 20000
+fi
+if run machine; then
+  echo "== whole machine line by line, every frame drawn"
+  "$BUILD/bench/machine/bench_machine" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+fi
+if run draw2d; then
+  echo "== the emulator's per-frame draw: texture of 224 x 144 scaled into 320 x 240"
+  "$BUILD/bench/draw2d/bench_draw2d" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+fi
+if run app; then
+  echo "== zebwin on the demo cartridge, flat out without a window"
+  (cd "$BUILD/run" && "$BUILD/app/zebwin" --benchmark 10000)
+fi
