@@ -1,8 +1,11 @@
 // The SDL2 back end: a real window, keyboard and mouse events as Win32-style
 // messages, the picture scaled into the window, the default sound device.
 #include <SDL.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -29,6 +32,31 @@ bool SoundSystemPresent() {
     }
     return false;
 }
+
+// Sound libraries print their failed probes (a stale server socket, a card
+// node without a card) on stderr; the program has no sound to lose, so the
+// probe runs with stderr pointed at /dev/null.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && sink >= 0) dup2(sink, STDERR_FILENO);
+        if (sink >= 0) close(sink);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved < 0) return;
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved = -1;
+};
 
 uint32_t VirtualKey(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return HostVk::LetterA + uint32_t(key - SDLK_a);
@@ -111,7 +139,14 @@ public:
         return true;
     }
 
-    void Shutdown() override { SDL_Quit(); }
+    void Shutdown() override {
+        if (audioInit) {
+            QuietStderr quiet;
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            audioInit = false;
+        }
+        SDL_Quit();
+    }
 
     bool CreateNative(HostWindow* window) override {
         SDL_Window* native = SDL_CreateWindow(window->title.c_str(), window->x, window->y, window->width,
@@ -189,6 +224,7 @@ public:
 
     uint32_t OpenAudio() override {
         if (!SoundSystemPresent()) return 0;
+        QuietStderr quiet;
         if (!audioInit) {
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
             audioInit = true;
@@ -203,7 +239,10 @@ public:
         return id;
     }
 
-    void CloseAudio(uint32_t device) override { SDL_CloseAudioDevice(device); }
+    void CloseAudio(uint32_t device) override {
+        QuietStderr quiet;
+        SDL_CloseAudioDevice(device);
+    }
 
 private:
     bool audioInit = false;

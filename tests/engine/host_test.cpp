@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "HostEntry.h"
+#include "host_backend.h"
 #include "host_keys.h"
 #include "host_png.h"
 #include "host_quit.h"
@@ -246,6 +250,47 @@ TEST_F(TempDirTest, PngRoundTrip) {
     EXPECT_EQ(back, std::vector<uint32_t>(picture, picture + 6));
     EXPECT_FALSE(HostPng::Write((dir + "/missing/x.png").c_str(), picture, 3, 2, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A dead sound server's socket makes the sound libraries fall through to
+// probes that fail loudly; none of that may reach the user.
+TEST_F(TempDirTest, SoundProbeWithAStaleServerSocketPrintsNothing) {
+    std::string pulse = dir + "/pulse";
+    ASSERT_EQ(mkdir(pulse.c_str(), 0700), 0);
+    std::string socketFile = pulse + "/native";
+    std::FILE* f = std::fopen(socketFile.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    struct SavedEnv {
+        const char* name;
+        bool set;
+        std::string value;
+    } saved[] = {{"XDG_RUNTIME_DIR", false, ""}, {"SDL_AUDIODRIVER", false, ""}, {"PULSE_SERVER", false, ""}};
+    for (SavedEnv& e : saved) {
+        const char* v = std::getenv(e.name);
+        e.set = v != nullptr;
+        if (v) e.value = v;
+        unsetenv(e.name);
+    }
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<HostBackendImpl> sdl(HostBackendImpl::CreateSdl());
+    uint32_t device = sdl->OpenAudio();
+    if (device) sdl->CloseAudio(device);
+    sdl->Shutdown();
+    std::fprintf(stderr, "after\n");
+    std::string printed = ::testing::internal::GetCapturedStderr();
+
+    for (const SavedEnv& e : saved) {
+        if (e.set)
+            setenv(e.name, e.value.c_str(), 1);
+        else
+            unsetenv(e.name);
+    }
+    std::remove(socketFile.c_str());
+    rmdir(pulse.c_str());
+    EXPECT_EQ(printed, "after\n");
 }
 
 TEST_F(TempDirTest, ScreenshotHoldsTheLastPresentedPicture) {
