@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "x_session.h"
 
@@ -147,9 +148,11 @@ protected:
         fs::copy_file(fs::path(ZEB_CARTRIDGE_DIR) / "demo.ws", dir_ / "GAME" / "WSC" / "0171.ws");
     }
 
-    void StartApp() {
+    void StartApp(const std::vector<std::string>& moreEnv = {}) {
         std::string error;
-        ASSERT_TRUE(app_.Start({ZEBWIN_PATH}, dir_.string(), {"DISPLAY=" + xvfb_.Display()},
+        std::vector<std::string> env = {"DISPLAY=" + xvfb_.Display()};
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        ASSERT_TRUE(app_.Start({ZEBWIN_PATH}, dir_.string(), env,
                                (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string(), &error))
             << error;
     }
@@ -235,13 +238,17 @@ TEST_F(AppWindowTest, PlaysTheDemoMovesTheBallAndQuitsOnKey9) {
 }
 
 TEST_F(AppWindowTest, MissingCartridgeEndsWithAnErrorLine) {
-    StartApp();
+    // A sound server that left its socket behind sends the sound probe down
+    // the paths that print; the user must still see only the one line.
+    fs::create_directories(dir_ / "run" / "pulse");
+    std::ofstream(dir_ / "run" / "pulse" / "native").put('x');
+    StartApp({"XDG_RUNTIME_DIR=" + (dir_ / "run").string()});
     int status = 0;
     ASSERT_TRUE(app_.Wait(kStartMs, &status)) << "the program did not end";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
     const std::string err = ReadFile(dir_ / "stderr.txt");
-    EXPECT_NE(err.find("cannot load cartridge .\\GAME\\WSC\\0171.ws"), std::string::npos) << err;
+    EXPECT_EQ(err, "zebwin: cannot load cartridge .\\GAME\\WSC\\0171.ws\n");
     EXPECT_EQ(ReadFile(dir_ / "log.zeblog"),
               "===== Log On =====\n"
               "INICIANDO....\n"
