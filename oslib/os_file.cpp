@@ -96,14 +96,18 @@ int os_fclose(OsFile* f) {
     return 0;
 }
 
+// No buffer holds more bytes than size_t counts: a product that overflows
+// moves nothing rather than running to the end of the file.
 std::size_t os_fread(void* buffer, std::size_t size, std::size_t count, OsFile* f) {
-    std::size_t bytes = count && size > SIZE_MAX / count ? SIZE_MAX : size * count;
-    return HostFile::Read(fd_of(f), buffer, bytes);
+    const int fd = fd_of(f);
+    if (count && size > SIZE_MAX / count) return 0;
+    return HostFile::Read(fd, buffer, size * count);
 }
 
 std::size_t os_fwrite(const void* buffer, std::size_t size, std::size_t count, OsFile* f) {
-    std::size_t bytes = count && size > SIZE_MAX / count ? SIZE_MAX : size * count;
-    return HostFile::Write(fd_of(f), buffer, bytes);
+    const int fd = fd_of(f);
+    if (count && size > SIZE_MAX / count) return 0;
+    return HostFile::Write(fd, buffer, size * count);
 }
 
 std::size_t os_read(void* buffer, std::size_t bytes, OsFile* f) {

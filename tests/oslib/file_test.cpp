@@ -90,6 +90,10 @@ TEST_F(FileApi, ReadCountsBytesNotElements) {
     EXPECT_EQ(os_fread(buf, 4, 3, f), 10u);
     EXPECT_EQ(std::string(buf), "0123456789");
     EXPECT_EQ(os_fread(buf, 1, 1, f), 0u);
+    // A size times count past size_t reads nothing into the small buffer.
+    ASSERT_EQ(os_fseek(f, 0, 0), 0);
+    EXPECT_EQ(os_fread(buf, SIZE_MAX / 2, 3, f), 0u);
+    EXPECT_EQ(os_ftell(f), 0);
     os_fclose(f);
 }
 
