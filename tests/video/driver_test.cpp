@@ -30,7 +30,7 @@ TEST_F(Driver, ResetRunsTheUnitsInOrder) {
   ws_current_line = 77;
   fake::port_write(0x60, 0xE0);
   ws_reset();
-  const std::vector<std::string> want = {"memory", "io", "sound", "cpu", "reg 6=8192"};
+  const std::vector<std::string> want = {"memory @77", "io @77", "sound @77", "cpu @0", "reg 6=8192 @0"};
   EXPECT_EQ(fake::calls, want);
   EXPECT_EQ(ws_current_line, 0);
   EXPECT_EQ(ws_video_mode, 0);

@@ -67,13 +67,19 @@ void port_write(uint8_t port, uint8_t value) {
 
 }  // namespace fake
 
-void ws_memory_reset() { fake::calls.push_back("memory"); }
-void ws_io_reset() { fake::calls.push_back("io"); }
-void ws_sound_reset() { fake::calls.push_back("sound"); }
-void ws_cpu_reset() { fake::calls.push_back("cpu"); }
+// The video unit is real, so each step also notes the line counter: its
+// reset to 0 shows where the video reset ran among them.
+static void note(const std::string& step) {
+  fake::calls.push_back(step + " @" + std::to_string(ws_current_line));
+}
+
+void ws_memory_reset() { note("memory"); }
+void ws_io_reset() { note("io"); }
+void ws_sound_reset() { note("sound"); }
+void ws_cpu_reset() { note("cpu"); }
 
 void ws_cpu_set_reg(int32_t id, uint32_t value) {
-  fake::calls.push_back("reg " + std::to_string(id) + "=" + std::to_string(value));
+  note("reg " + std::to_string(id) + "=" + std::to_string(value));
 }
 
 uint32_t ws_cpu_get_reg(int32_t) { return 0; }

@@ -9,7 +9,7 @@
 
 namespace fake {
 
-extern std::vector<std::string> calls;     // reset steps in the order they ran
+extern std::vector<std::string> calls;     // reset steps in the order they ran, "step @line"
 extern std::deque<int32_t> run_results;    // cycles the next runs report; empty: the budget
 extern std::vector<int32_t> budgets;       // every budget ws_cpu_run was given
 extern std::vector<uint32_t> requested;    // every ws_cpu_interrupt address
