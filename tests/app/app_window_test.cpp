@@ -235,6 +235,7 @@ TEST_F(AppWindowTest, PlaysTheDemoMovesTheBallAndQuitsOnKey9) {
     EXPECT_EQ(log.rfind("===== Log On =====\nINICIANDO....\nws_rom_path rom:  .\\GAME\\WSC\\0171.ws \n", 0), 0u)
         << log;
     EXPECT_NE(log.find("ws_init rom:  .\\GAME\\WSC\\0171.ws \n"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "") << "a good run prints nothing on stderr";
 }
 
 TEST_F(AppWindowTest, MissingCartridgeEndsWithAnErrorLine) {
