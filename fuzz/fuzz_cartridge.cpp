@@ -1,11 +1,14 @@
 // A cartridge image is both data and the program the CPU runs: load it
-// through a file as the application does, reset, and run a few frames with
-// rendering, scripted buttons, a few port writes and a changed line length.
+// through a file as the application does, reset, and run one or two frames
+// with rendering, scripted buttons, a few port writes and a changed line
+// length.
 //
 // Input: control, cycle step, one button byte per frame, eight (port, value)
 // pairs, then the image. Control bits: 0 file name ends in c; 1-2 system
-// selection; 3-4 colour scheme; 5 render every frame; 6 reset after the
-// first frame; 7 apply the port writes.
+// selection; 3-4 colour scheme; 5 run a second frame; 6 reset before it;
+// 7 apply the port writes. One frame is the default: a program lost in
+// erased memory runs the CPU's whole allowance of free instructions in every
+// slice, and fewer lines mean more inputs per second.
 #include <cstring>
 #include <unistd.h>
 
@@ -14,7 +17,7 @@
 #include "ws.h"
 
 namespace {
-constexpr int kFrames = 2;
+constexpr int kMaxFrames = 2;
 constexpr int kPokes = 8;
 // Every call to ws_run_line advances at least one line and a frame wraps
 // after 159, so any frame ends well inside this.
@@ -28,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const uint8_t control = in.Byte();
     const int8_t cycleStep = int8_t(in.Byte());
-    uint8_t buttons[kFrames];
+    uint8_t buttons[kMaxFrames];
     for (uint8_t& b : buttons) b = in.Byte();
     uint8_t pokes[kPokes][2];
     for (auto& p : pokes) {
@@ -59,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (auto& p : pokes) ws_port_write(p[0], p[1]);
     }
 
-    for (int frame = 0; frame < kFrames; ++frame) {
+    const int frames = (control & 0x60) ? 2 : 1;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (frame == 1 && (control & 0x40)) ws_reset();   // the reset hot key
         for (int b = 0; b < 7; ++b) ws_buttons[b] = (buttons[frame] >> b) & 1;
-        const int render = (control & 0x20) || frame == kFrames - 1;
         int calls = 1;
-        while (!ws_run_line(g_frame, render)) FUZZ_CHECK(++calls <= kMaxCallsPerFrame);
-        if (frame == 0 && (control & 0x40)) ws_reset();   // the reset hot key
+        while (!ws_run_line(g_frame, 1)) FUZZ_CHECK(++calls <= kMaxCallsPerFrame);
     }
     return 0;
 }
