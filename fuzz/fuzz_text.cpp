@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "AppOptions.h"
 #include "CommandLine.h"
+#include "HostEntry.h"
 #include "Input.h"
 #include "fuzz_support.h"
 #include "fuzz_tempfile.h"
@@ -429,8 +431,8 @@ void FuzzHostKeys(FuzzInput& in) {
     }
 }
 
-// The command line, words split at zero bytes, with the engine's options and
-// their input script.
+// The program's command line, words split at zero bytes: the engine's and
+// the emulator's options with their input and key scripts.
 void FuzzCommandLine(FuzzInput& in) {
     constexpr size_t kMaxWords = 16;
     size_t n = 0;
@@ -449,19 +451,26 @@ void FuzzCommandLine(FuzzInput& in) {
     std::vector<const char*> argv;
     for (const std::string& w : words) argv.push_back(w.c_str());
 
+    // As the program's entry reads it.
     CommandLine commandLine;
     HostOptions host;
+    AppOptions app;
     host.Register(&commandLine);
+    app.Register(&commandLine);
     std::string error;
-    if (commandLine.Parse(int(argv.size()), argv.data(), &error)) {
-        HostScript script;
+    if (commandLine.Parse(int(argv.size()), argv.data(), &error) && CheckPositional(commandLine.positional, &error)) {
+        commandLine.Help("zebwin", "[cartridge]");
+        HostInstance instance;
         // The options accepted each script piece; together they must parse too.
-        FUZZ_CHECK(script.Parse(host.input.c_str(), &error));
+        FUZZ_CHECK(host.Apply(&instance, &error));
+        app.Apply(&instance);
     } else {
         FUZZ_CHECK(!error.empty());
     }
     HostScript direct;
     direct.Parse(word.c_str(), &error);
+    std::vector<ScriptedKey> keys;
+    ParseKeyScript(word, &keys, &error);
 }
 
 }  // namespace

@@ -139,7 +139,9 @@ def text_seeds():
     for i, words in enumerate([[b"--headless", b"--frames", b"10", b"--input", b"10:tap:RETURN,20:close", b"c.ws"],
                                [b"--frames=-1", b"--input=0:move:5:6 1:press:7:8 2:release:9:9 3:down:F12"],
                                [b"--help", b"--trace", b"--screenshot", b"", b"a", b"b"],
-                               [b"--input", b"4294967295:tap:NUMPAD9 1:up:254 2:down:0"]]):
+                               [b"--input", b"4294967295:tap:NUMPAD9 1:up:254 2:down:0"],
+                               [b"--keys", b"RIGHT@10-40,0@50", b"--fps", b"240", b"--scale=8", b"x.wsc"],
+                               [b"--keys=ESCAPE@0-9223372036854775807", b"--benchmark", b"1", b"--version"]]):
         write("text", "cmdline-%d" % i, bytes([14]) + b"\0".join(words))
 
 
