@@ -26,6 +26,7 @@ const AluCase kAluCases[] = {
     {"XOR AL,BL leaves AH", {0x30, 0xD8}, 0x12F0, 0x000F, 0, 0, kCF | kOF, 0x12FF, 0x000F, 0, kSF | kPF, kArith},
     {"INC AX at FFFF keeps CF set", {0x40}, 0xFFFF, 0, 0, 0, kCF, 0x0000, 0, 0, kCF | kZF | kAF | kPF, kArith},
     {"INC AX at FFFF keeps CF clear", {0x40}, 0xFFFF, 0, 0, 0, 0, 0x0000, 0, 0, kZF | kAF | kPF, kArith},
+    {"INC AL at 0x7F overflows", {0xFE, 0xC0}, 0x007F, 0, 0, 0, 0, 0x0080, 0, 0, kOF | kSF | kAF, kArith},
     {"DEC AL at 0x80 overflows", {0xFE, 0xC8}, 0x0080, 0, 0, 0, 0, 0x007F, 0, 0, kOF | kAF, kArith},
     {"NEG AL at 0 keeps OF and AF", {0xF6, 0xD8}, 0x0000, 0, 0, 0, kOF | kAF, 0x0000, 0, 0, kOF | kAF | kZF | kPF, kArith},
     {"NEG AL at 1", {0xF6, 0xD8}, 0x0001, 0, 0, 0, 0, 0x00FF, 0, 0, kCF | kSF | kPF, kArith},
@@ -36,9 +37,12 @@ const AluCase kAluCases[] = {
     {"SHL AL,0x20 is masked to 0", {0xC0, 0xE0, 0x20}, 0x0081, 0, 0, 0, kCF | kOF, 0x0081, 0, 0, kCF | kOF, kArith},
     {"SHR AX,1 sets OF from the old top bit", {0xD1, 0xE8}, 0x8001, 0, 0, 0, 0, 0x4000, 0, 0, kCF | kOF | kAF | kPF, kArith},
     {"SAR AX,1 sets AF", {0xD1, 0xF8}, 0x8001, 0, 0, 0, kOF, 0xC000, 0, 0, kCF | kAF | kSF | kPF, kArith},
-    {"SAR AL,1 leaves AF", {0xD0, 0xF8}, 0x0081, 0, 0, 0, kAF, 0x00C0, 0, 0, kCF | kAF | kSF | kPF, kArith},
+    {"SAR AL,1 leaves AF set", {0xD0, 0xF8}, 0x0081, 0, 0, 0, kAF, 0x00C0, 0, 0, kCF | kAF | kSF | kPF, kArith},
+    {"SAR AL,1 leaves AF clear", {0xD0, 0xF8}, 0x0081, 0, 0, 0, 0, 0x00C0, 0, 0, kCF | kSF | kPF, kArith},
     {"SAR AL,CL leaves AF and OF", {0xD2, 0xF8}, 0x0080, 0, 3, 0, kOF, 0x00F0, 0, 0, kOF | kSF | kPF, kArith},
     {"ROL AL,1", {0xD0, 0xC0}, 0x0081, 0, 0, 0, 0, 0x0003, 0, 0, kCF | kOF, kCF | kOF},
+    // 01 -> 80: the top bit changed, so OF = 1 (the ROL rule would give 0).
+    {"ROR AL,1", {0xD0, 0xC8}, 0x0001, 0, 0, 0, 0, 0x0080, 0, 0, kCF | kOF, kCF | kOF},
     {"ROR AX,CL", {0xD3, 0xC8}, 0x0001, 0, 4, 0, 0, 0x1000, 0, 0, 0, kCF},
     // Two steps: 01 -> 80 (CF 1) -> C0 (CF 0); OF untouched by the CL form.
     {"RCR AL,CL through CF", {0xD2, 0xD8}, 0x0001, 0, 2, 0, kCF | kOF, 0x00C0, 0, 0, kOF, kCF | kOF},
@@ -49,6 +53,7 @@ const AluCase kAluCases[] = {
     {"IMUL BX -2 x 3", {0xF7, 0xEB}, 0xFFFE, 0x0003, 0, 0, kCF, 0xFFFA, 0x0003, 0xFFFF, 0, kCF | kOF},
     {"IMUL AX,BX,-2 fits", {0x6B, 0xC3, 0xFE}, 0, 0x4000, 0, 0, 0, 0x8000, 0x4000, 0, 0, kCF | kOF},
     {"IMUL AX,BX,-2 overflows", {0x6B, 0xC3, 0xFE}, 0, 0x4001, 0, 0, 0, 0x7FFE, 0x4001, 0, kCF | kOF, kCF | kOF},
+    {"IMUL AX,BX,2 overflows upward", {0x6B, 0xC3, 0x02}, 0, 0x4000, 0, 0, 0, 0x8000, 0x4000, 0, kCF | kOF, kCF | kOF},
     {"IMUL AX,BX,0x0100", {0x69, 0xC3, 0x00, 0x01}, 0, 0x0003, 0, 0, 0, 0x0300, 0x0003, 0, 0, kCF | kOF},
     // 263 / 16 = 16 rest 7.
     {"DIV BL", {0xF6, 0xF3}, 0x0107, 0x0010, 0, 0, 0, 0x0710, 0x0010, 0, 0, 0},
@@ -58,10 +63,15 @@ const AluCase kAluCases[] = {
     {"IDIV BX -7 / 2", {0xF7, 0xFB}, 0xFFF9, 0x0002, 0, 0xFFFF, 0, 0xFFFD, 0x0002, 0xFFFF, 0, 0},
     // 9A + 6 = A0 (AF), then A0 >= A0: + 60 = 00 (CF).
     {"DAA at 0x9A", {0x27}, 0x009A, 0, 0, 0, 0, 0x0000, 0, 0, kCF | kAF | kZF | kPF, kArith & ~kOF},
+    // 94 + 6 = 9A (AF set); 9A is below A0, so no + 60 and CF stays clear.
+    {"DAA at 0x94 with AF", {0x27}, 0x0094, 0, 0, 0, kAF, 0x009A, 0, 0, kAF | kSF | kPF, kArith & ~kOF},
     {"DAS at 0x0F", {0x2F}, 0x000F, 0, 0, 0, 0, 0x0009, 0, 0, kAF | kPF, kArith & ~kOF},
     {"AAA at 0x0B", {0x37}, 0x000B, 0, 0, 0, 0, 0x0101, 0, 0, kCF | kAF, kCF | kAF},
+    {"AAA at 0x05 clears CF", {0x37}, 0x0005, 0, 0, 0, kCF, 0x0005, 0, 0, 0, kCF | kAF},
     {"AAS with AF", {0x3F}, 0x0205, 0, 0, 0, kAF, 0x010F, 0, 0, kCF | kAF, kCF | kAF},
     {"AAM 0x10 still divides by 10", {0xD4, 0x10}, 0x0023, 0, 0, 0, 0, 0x0305, 0, 0, kPF, kSF | kZF | kPF},
+    // 100 = 10 tens, 0 units: AL is 0 but AX = 0x0A00 is not, so ZF stays clear.
+    {"AAM of 100 sets ZF from the whole AX", {0xD4, 0x0A}, 0x0064, 0, 0, 0, kZF, 0x0A00, 0, 0, kPF, kSF | kZF | kPF},
     {"AAD 0x10 still multiplies by 10", {0xD5, 0x10}, 0x0305, 0, 0, 0, kPF, 0x0023, 0, 0, 0, kSF | kZF | kPF},
     {"TEST1 AL,CL on a clear bit", {0x0F, 0x10, 0xC0}, 0x00FE, 0, 0, 0, kCF | kOF, 0x00FE, 0, 0, kZF, kCF | kOF | kZF},
     {"TEST1 AX,1 on a set bit", {0x0F, 0x19, 0xC0, 0x01}, 0x0002, 0, 0, 0, kZF, 0x0002, 0, 0, 0, kZF},

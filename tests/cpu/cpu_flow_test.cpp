@@ -63,6 +63,17 @@ TEST_F(CpuTest, EnterBuildsFrames) {
   EXPECT_EQ(step(), 2);
   EXPECT_EQ(reg(WS_SP), kSP);
   EXPECT_EQ(reg(WS_BP), 0x0300);
+
+  // A segment prefix moves where the outer frame pointers are read from;
+  // the pushes still go to the stack.
+  SetUp();
+  reg(WS_BP) = 0x0300;
+  put16(phys(kSS, 0x02FE), 0xAAAA);
+  put16(phys(kDS, 0x02FE), 0xBBBB);
+  load({0x3E, 0xC8, 0x04, 0x00, 0x02});  // DS: ENTER 4,2
+  EXPECT_EQ(step(), 1 + 23);
+  EXPECT_EQ(mem16(phys(kSS, kSP - 4)), 0xBBBB);
+  EXPECT_EQ(mem16(phys(kSS, kSP - 6)), kSP - 2);
 }
 
 TEST_F(CpuTest, SoftwareInterruptFrameAndIret) {
@@ -188,6 +199,15 @@ TEST_F(CpuTest, BoundChecksUnsignedAndTakesVector5) {
     EXPECT_EQ(step(), c.out ? 22 : 13) << c.v;
     EXPECT_EQ(ws_cpu.ip, c.out ? 0x0700 : kIP + 4) << c.v;
   }
+
+  // 0x8000 lies inside 0x0010..0x9000 only when both are read unsigned.
+  put16(phys(kDS, 0x0012), 0x9000);
+  ws_cpu.sregs[WS_CS] = kCS;
+  ws_cpu.ip = kIP;
+  reg(WS_SP) = kSP;
+  reg(WS_AX) = 0x8000;
+  EXPECT_EQ(step(), 13);
+  EXPECT_EQ(ws_cpu.ip, kIP + 4);
 }
 
 TEST_F(CpuTest, IoWordsUseTwoConsecutivePorts) {

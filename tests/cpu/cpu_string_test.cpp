@@ -1,5 +1,7 @@
 // String instructions and the repeat prefixes: budget test, rewind and
 // resume, early ends, and a prefix before a non-string opcode.
+#include <string>
+
 #include "cpu_fixture.h"
 
 namespace {
@@ -44,6 +46,34 @@ TEST_F(StringTest, RepMovsbStopsOnTheBudgetAndResumes) {
   EXPECT_EQ(reg(WS_SI), 0x0010 + 100);
   EXPECT_EQ(reg(WS_DI), 0x0020 + 100);
   EXPECT_EQ(ws_cpu.ip, kIP + 3);
+}
+
+// Every repetition with a budget test stops after the iteration that takes
+// the counter below zero and points IP back at its prefix; the others run
+// to the end in one step.
+TEST_F(StringTest, WhichRepetitionsStopOnTheBudget) {
+  const struct { uint8_t prefix, op, al; bool equal_data, budget; } cases[] = {
+      {0xF3, 0x6C, 0, false, true},  {0xF3, 0x6D, 0, false, true},  {0xF3, 0x6E, 0, false, true},
+      {0xF3, 0x6F, 0, false, true},  {0xF3, 0xA4, 0, false, true},  {0xF3, 0xA5, 0, false, true},
+      {0xF3, 0xAA, 0, false, true},  {0xF3, 0xAB, 0, false, true},  {0xF3, 0xAC, 0, false, true},
+      {0xF3, 0xAD, 0, false, true},  {0xF3, 0xA6, 0, true, true},   {0xF3, 0xA7, 0, true, true},
+      {0xF3, 0xAE, 0, false, true},  {0xF3, 0xAF, 0, false, true},  {0xF2, 0xA6, 0, false, true},
+      {0xF2, 0xA7, 0, false, true},  {0xF2, 0xAE, 0xFF, false, true}, {0xF2, 0xAF, 0xFF, false, true},
+      {0xF2, 0x6C, 0, false, false}, {0xF2, 0x6F, 0, false, false}, {0xF2, 0xA5, 0, false, false},
+      {0xF2, 0xAB, 0, false, false}, {0xF2, 0xAC, 0, false, false}, {0x64, 0xA4, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    if (c.equal_data)
+      for (int i = 0; i < 200; ++i) test_mem[phys(kES, 0x20) + i] = test_mem[phys(kDS, 0x10) + i];
+    reg(WS_AX) = c.al;
+    reg(WS_CX) = 100;
+    load({c.prefix, c.op});
+    ws_cpu_run(10);
+    SCOPED_TRACE(std::to_string(c.prefix) + " " + std::to_string(c.op));
+    EXPECT_EQ(reg(WS_CX), c.budget ? 99 : 0);
+    EXPECT_EQ(ws_cpu.ip, c.budget ? kIP : kIP + 2);
+  }
 }
 
 TEST_F(StringTest, RepWithZeroCountOnlyCostsTheSetUp) {
@@ -104,6 +134,23 @@ TEST_F(StringTest, CompareAndScanEndEarly) {
   EXPECT_EQ(reg(WS_CX), 5);
   EXPECT_EQ(reg(WS_DI), 0x0023);
   EXPECT_TRUE(flags() & kZF);
+}
+
+// CMPS subtracts the destination from the source, SCAS from AL: the
+// borrow shows which side is which.
+TEST_F(StringTest, CompareStepsSubtractTheDestination) {
+  const struct { uint8_t op, src, dst, al; bool carry; } cases[] = {
+      {0xA6, 1, 2, 0, true}, {0xA6, 2, 1, 0, false}, {0xAE, 0, 2, 1, true}, {0xAE, 0, 1, 2, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    test_mem[phys(kDS, 0x10)] = c.src;
+    test_mem[phys(kES, 0x20)] = c.dst;
+    reg(WS_AX) = c.al;
+    load({c.op});
+    step();
+    EXPECT_EQ((flags() & kCF) != 0, c.carry) << int(c.op) << " " << int(c.src) << " " << int(c.dst);
+  }
 }
 
 TEST_F(StringTest, CarryPrefixesEndOnTheCarry) {
