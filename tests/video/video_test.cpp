@@ -208,6 +208,24 @@ TEST_F(Video, ScrolledLayerPlacesEveryPixel) {
   }
 }
 
+// The map is 256 lines high: scroll y + line wraps there and not earlier.
+// Map row r uses palette r / 2, so the first pixel names the row drawn.
+TEST_F(Video, VerticalScrollWrapsAtTheMapsEnd) {
+  struct Case { uint8_t sy; int line; int map_row; };
+  const Case cases[] = {{200, 0, 25}, {100, 100, 25}, {250, 143, 17}, {0, 143, 17}, {255, 1, 0}};
+  for (const Case& c : cases) {
+    start(1);
+    fake::port_write(0x60, 0xE0);
+    for (int i = 0; i < 256; ++i) ws_color_palette[i] = static_cast<uint16_t>(i);
+    packed_tile(1, {0x12, 0x34, 0x56, 0x78});
+    for (int r = 0; r < 32; ++r)
+      for (int col = 0; col < 32; ++col) map_entry(0, col, r, static_cast<uint16_t>(1 | ((r / 2) << 9)));
+    fake::port_write(0x11, c.sy);
+    fake::port_write(0x00, 0x01);
+    EXPECT_EQ(render(c.line)[0], (c.map_row / 2) * 16 + 1) << "scroll y " << int(c.sy) << " line " << c.line;
+  }
+}
+
 TEST_F(Video, ScrollXThreeSplitsTheEdgeTiles) {
   start(1);
   fake::port_write(0x60, 0xE0);
@@ -374,6 +392,8 @@ TEST_F(Video, MonoColoursGoThroughPaletteShadeAndScheme) {
 
   fake::port_write(0x00, 0x00);
   EXPECT_EQ(render(0)[0], 0x5180);  // background index 1 of palette 3 -> entry 2 -> shade 5
+  fake::port_write(0x01, 0x36);     // only bits 0-1 pick the index: 2 -> entry 7 -> shade 15
+  EXPECT_EQ(render(0)[0], 0x0000);
 }
 
 TEST_F(Video, MonoIndexZeroOpacity) {
