@@ -36,6 +36,15 @@ class Video : public ::testing::Test {
       for (uint32_t b = 0; b < 4; ++b) fake::ram_write(0x4000 + tile * 32 + y * 4 + b, row[b]);
   }
 
+  // Colour mode 7, palette entry i holding colour i and tile 1 the indices
+  // 1..8 on every row: a drawn pixel names its palette and tile pixel.
+  void numbered_colour_tile() {
+    start(1);
+    fake::port_write(0x60, 0xE0);
+    for (int i = 0; i < 256; ++i) ws_color_palette[i] = static_cast<uint16_t>(i);
+    packed_tile(1, {0x12, 0x34, 0x56, 0x78});
+  }
+
   // A 2-bit tile whose every row is `p0`, `p1` (mono cache and colour mode 2).
   static void planes_2bpp(uint32_t tile, uint8_t p0, uint8_t p1) {
     for (uint32_t y = 0; y < 8; ++y) {
@@ -190,10 +199,7 @@ TEST_F(Video, ScrolledLayerPlacesEveryPixel) {
   struct Case { uint8_t sx, sy; int line; };
   const Case cases[] = {{0, 0, 0}, {3, 0, 5}, {3, 250, 143}, {7, 9, 70}, {255, 128, 30}};
   for (const Case& c : cases) {
-    start(1);
-    fake::port_write(0x60, 0xE0);
-    for (int i = 0; i < 256; ++i) ws_color_palette[i] = static_cast<uint16_t>(i);
-    packed_tile(1, {0x12, 0x34, 0x56, 0x78});
+    numbered_colour_tile();
     for (int r = 0; r < 32; ++r)
       for (int col = 0; col < 32; ++col) map_entry(0x1000, col, r, static_cast<uint16_t>(1 | ((col & 15) << 9)));
     fake::port_write(0x07, 0x02);
@@ -214,10 +220,7 @@ TEST_F(Video, VerticalScrollWrapsAtTheMapsEnd) {
   struct Case { uint8_t sy; int line; int map_row; };
   const Case cases[] = {{200, 0, 25}, {100, 100, 25}, {250, 143, 17}, {0, 143, 17}, {255, 1, 0}};
   for (const Case& c : cases) {
-    start(1);
-    fake::port_write(0x60, 0xE0);
-    for (int i = 0; i < 256; ++i) ws_color_palette[i] = static_cast<uint16_t>(i);
-    packed_tile(1, {0x12, 0x34, 0x56, 0x78});
+    numbered_colour_tile();
     for (int r = 0; r < 32; ++r)
       for (int col = 0; col < 32; ++col) map_entry(0, col, r, static_cast<uint16_t>(1 | ((r / 2) << 9)));
     fake::port_write(0x11, c.sy);
@@ -227,10 +230,7 @@ TEST_F(Video, VerticalScrollWrapsAtTheMapsEnd) {
 }
 
 TEST_F(Video, ScrollXThreeSplitsTheEdgeTiles) {
-  start(1);
-  fake::port_write(0x60, 0xE0);
-  for (int i = 0; i < 256; ++i) ws_color_palette[i] = static_cast<uint16_t>(i);
-  packed_tile(1, {0x12, 0x34, 0x56, 0x78});
+  numbered_colour_tile();
   for (int col = 0; col < 32; ++col) map_entry(0, col, 0, static_cast<uint16_t>(1 | ((col & 15) << 9)));
   fake::port_write(0x10, 3);
   fake::port_write(0x00, 0x01);
