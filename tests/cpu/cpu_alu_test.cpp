@@ -21,6 +21,7 @@ const AluCase kAluCases[] = {
     {"SUB AL,1 at 0", {0x2C, 0x01}, 0x0000, 0, 0, 0, 0, 0x00FF, 0, 0, kCF | kAF | kSF | kPF, kArith},
     {"ADC AL,FF with CF: carry out of 0x100", {0x14, 0xFF}, 0x0000, 0, 0, 0, kCF, 0x0000, 0, 0, kCF | kZF | kPF, kArith},
     {"SBB AL,0 with CF", {0x1C, 0x00}, 0x0000, 0, 0, 0, kCF, 0x00FF, 0, 0, kCF | kAF | kSF | kPF, kArith},
+    {"SBB AL,1 at 0x80 overflows", {0x1C, 0x01}, 0x0080, 0, 0, 0, 0, 0x007F, 0, 0, kOF | kAF, kArith},
     {"CMP AL,5 writes nothing", {0x3C, 0x05}, 0x0005, 0, 0, 0, 0, 0x0005, 0, 0, kZF | kPF, kArith},
     {"ADD AX,-1 (83, sign-extended)", {0x83, 0xC0, 0xFF}, 0x0001, 0, 0, 0, 0, 0x0000, 0, 0, kCF | kZF | kAF | kPF, kArith},
     {"XOR AL,BL leaves AH", {0x30, 0xD8}, 0x12F0, 0x000F, 0, 0, kCF | kOF, 0x12FF, 0x000F, 0, kSF | kPF, kArith},
@@ -34,6 +35,8 @@ const AluCase kAluCases[] = {
     // 0xFF << 9: bit 8 is 0, so CF = 0 although bits were shifted out.
     {"SHL AL,CL with CL=9", {0xD2, 0xE0}, 0x00FF, 0, 9, 0, kOF, 0x0000, 0, 0, kOF | kZF | kPF | kAF, kArith},
     {"SHL AL,CL with CL=8 carries bit 0", {0xD2, 0xE0}, 0x0001, 0, 8, 0, 0, 0x0000, 0, 0, kCF | kZF | kPF | kAF, kArith},
+    // 17 is below 0x20: the whole word is shifted out and CF (bit 16) is 0.
+    {"SHL AX,CL with CL=0x11", {0xD3, 0xE0}, 0x0001, 0, 0x11, 0, 0, 0x0000, 0, 0, kZF | kPF | kAF, kArith},
     {"SHL AL,0x20 is masked to 0", {0xC0, 0xE0, 0x20}, 0x0081, 0, 0, 0, kCF | kOF, 0x0081, 0, 0, kCF | kOF, kArith},
     {"SHR AX,1 sets OF from the old top bit", {0xD1, 0xE8}, 0x8001, 0, 0, 0, 0, 0x4000, 0, 0, kCF | kOF | kAF | kPF, kArith},
     {"SAR AX,1 sets AF", {0xD1, 0xF8}, 0x8001, 0, 0, 0, kOF, 0xC000, 0, 0, kCF | kAF | kSF | kPF, kArith},
@@ -48,6 +51,7 @@ const AluCase kAluCases[] = {
     {"RCR AL,CL through CF", {0xD2, 0xD8}, 0x0001, 0, 2, 0, kCF | kOF, 0x00C0, 0, 0, kOF, kCF | kOF},
     {"RCL AX,1", {0xD1, 0xD0}, 0x4000, 0, 0, 0, kCF, 0x8001, 0, 0, kOF, kCF | kOF},
     {"MUL BL 0x10 x 0x10", {0xF6, 0xE3}, 0x0010, 0x0010, 0, 0, kZF, 0x0100, 0x0010, 0, kCF | kOF | kZF, kCF | kOF | kZF},
+    {"MUL BL 0x10 x 0x08 leaves AH clear", {0xF6, 0xE3}, 0x0010, 0x0008, 0, 0, kCF | kOF, 0x0080, 0x0008, 0, 0, kCF | kOF},
     {"IMUL BL -1 x 1", {0xF6, 0xEB}, 0x00FF, 0x0001, 0, 0, kCF | kOF, 0xFFFF, 0x0001, 0, 0, kCF | kOF},
     {"MUL BX", {0xF7, 0xE3}, 0x1234, 0x0100, 0, 0, 0, 0x3400, 0x0100, 0x0012, kCF | kOF, kCF | kOF},
     {"IMUL BX -2 x 3", {0xF7, 0xEB}, 0xFFFE, 0x0003, 0, 0, kCF, 0xFFFA, 0x0003, 0xFFFF, 0, kCF | kOF},
@@ -61,6 +65,7 @@ const AluCase kAluCases[] = {
     {"IDIV BL 200 / 1 stores 0xC8", {0xF6, 0xFB}, 0x00C8, 0x0001, 0, 0, 0, 0x00C8, 0x0001, 0, 0, 0},
     {"IDIV BL -7 / 2", {0xF6, 0xFB}, 0xFFF9, 0x0002, 0, 0, 0, 0xFFFD, 0x0002, 0, 0, 0},
     {"IDIV BX -7 / 2", {0xF7, 0xFB}, 0xFFF9, 0x0002, 0, 0xFFFF, 0, 0xFFFD, 0x0002, 0xFFFF, 0, 0},
+    {"IDIV BX quotient 0x9000 is stored", {0xF7, 0xFB}, 0x9000, 0x0001, 0, 0x0000, 0, 0x9000, 0x0001, 0x0000, 0, 0},
     // 9A + 6 = A0 (AF), then A0 >= A0: + 60 = 00 (CF).
     {"DAA at 0x9A", {0x27}, 0x009A, 0, 0, 0, 0, 0x0000, 0, 0, kCF | kAF | kZF | kPF, kArith & ~kOF},
     // 94 + 6 = 9A (AF set); 9A is below A0, so no + 60 and CF stays clear.
@@ -84,6 +89,20 @@ const AluCase kAluCases[] = {
     {"LAHF", {0x9F}, 0x0000, 0, 0, 0, kCF | kZF | kOF, 0x4100, 0, 0, kCF | kZF | kOF, kArith},
     {"SAHF keeps OF", {0x9E}, 0xD500, 0, 0, 0, kOF, 0xD500, 0, 0, kOF | kSF | kZF | kAF | kPF | kCF, kArith},
     {"CMC", {0xF5}, 0, 0, 0, 0, kCF, 0, 0, 0, 0, kCF},
+    {"CLC", {0xF8}, 0, 0, 0, 0, kCF | kIF | kDF, 0, 0, 0, kIF | kDF, kCF | kIF | kDF},
+    {"STC", {0xF9}, 0, 0, 0, 0, 0, 0, 0, 0, kCF, kCF | kIF | kDF},
+    {"CLI", {0xFA}, 0, 0, 0, 0, kCF | kIF | kDF, 0, 0, 0, kCF | kDF, kCF | kIF | kDF},
+    {"STI", {0xFB}, 0, 0, 0, 0, 0, 0, 0, 0, kIF, kCF | kIF | kDF},
+    {"CLD", {0xFC}, 0, 0, 0, 0, kCF | kIF | kDF, 0, 0, 0, kCF | kIF, kCF | kIF | kDF},
+    {"STD", {0xFD}, 0, 0, 0, 0, 0, 0, 0, 0, kDF, kCF | kIF | kDF},
+    {"CBW of 0x80", {0x98}, 0x0080, 0, 0, 0, 0, 0xFF80, 0, 0, 0, 0},
+    {"CBW of 0x7F", {0x98}, 0xFF7F, 0, 0, 0, 0, 0x007F, 0, 0, 0, 0},
+    {"CWD of 0x8000", {0x99}, 0x8000, 0, 0, 0, 0, 0x8000, 0, 0xFFFF, 0, 0},
+    {"CWD of 0x0080", {0x99}, 0x0080, 0, 0, 0xFFFF, 0, 0x0080, 0, 0x0000, 0, 0},
+    {"XCHG AX,BX", {0x93}, 0x1111, 0x2222, 0, 0, 0, 0x2222, 0x1111, 0, 0, 0},
+    {"MOV AH,Ib", {0xB4, 0x5A}, 0x0011, 0, 0, 0, 0, 0x5A11, 0, 0, 0, 0},
+    {"MOV BH,Ib", {0xB7, 0x5A}, 0, 0x0011, 0, 0, 0, 0, 0x5A11, 0, 0, 0},
+    {"MOV DL,Ib", {0xB2, 0x5A}, 0, 0, 0, 0x1100, 0, 0, 0, 0x115A, 0, 0},
 };
 
 }  // namespace

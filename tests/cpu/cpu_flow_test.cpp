@@ -14,6 +14,15 @@ TEST_F(CpuTest, PushAndPopSp) {
   EXPECT_EQ(reg(WS_SP), 0x1234);
 }
 
+TEST_F(CpuTest, PushImmediates) {
+  load({0x6A, 0x80, 0x68, 0x34, 0x12});  // PUSH -128 (byte, sign-extended); PUSH 0x1234
+  step();
+  EXPECT_EQ(mem16(stack_top()), 0xFF80);
+  step();
+  EXPECT_EQ(mem16(stack_top()), 0x1234);
+  EXPECT_EQ(reg(WS_SP), kSP - 4);
+}
+
 TEST_F(CpuTest, PushaPopaRestoresEverything) {
   const uint16_t values[8] = {0x1111, 0x2222, 0x3333, 0x4444, kSP, 0x6666, 0x7777, 0x8888};
   for (int r = 0; r < 8; ++r) reg(r) = values[r];
@@ -99,6 +108,41 @@ TEST_F(CpuTest, SoftwareInterruptFrameAndIret) {
   EXPECT_EQ(reg(WS_SP), kSP);
 }
 
+TEST_F(CpuTest, Int3AndIntoUseTheirVectors) {
+  const struct { std::vector<uint8_t> code; uint16_t flags; uint16_t vector; } cases[] = {
+      {{0xCC}, 0, 3}, {{0xCE}, kOF, 4}};
+  for (const auto& c : cases) {
+    SetUp();
+    put16(c.vector * 4, 0x0600 + c.vector);
+    put16(c.vector * 4 + 2, 0x0900);
+    set_flags(c.flags);
+    load(c.code);
+    step();
+    EXPECT_EQ(ws_cpu.ip, 0x0600 + c.vector) << int(c.code[0]);
+    EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x0900) << int(c.code[0]);
+    EXPECT_EQ(mem16(stack_top()), kIP + 1) << int(c.code[0]);
+  }
+}
+
+// Each condition against single flags, worked out from the instruction set
+// (T = taken) for 70 JO, 71 JNO, ... 7F JG in opcode order.
+TEST_F(CpuTest, ConditionalJumpsReadTheirFlags) {
+  const struct { uint16_t flags; const char* taken; } cases[] = {
+      {0, "NTNTNTNTNTNTNTNT"},   {kCF, "NTTNNTTNNTNTNTNT"}, {kZF, "NTNTTNTNNTNTNTTN"},
+      {kPF, "NTNTNTNTNTTNNTNT"}, {kSF, "NTNTNTNTTNNTTNTN"}, {kOF, "TNNTNTNTNTNTTNTN"},
+  };
+  for (const auto& c : cases) {
+    for (int cc = 0; cc < 16; ++cc) {
+      SetUp();
+      set_flags(c.flags);
+      load({uint8_t(0x70 + cc), 0x10});
+      step();
+      bool taken = c.taken[cc] == 'T';
+      EXPECT_EQ(ws_cpu.ip, taken ? kIP + 2 + 0x10 : kIP + 2) << "flags " << c.flags << " opcode " << 0x70 + cc;
+    }
+  }
+}
+
 // JL and JGE follow the instruction set: SF != OF alone decides.
 TEST_F(CpuTest, SignedConditionsIgnoreZfWhereTheyShould) {
   const struct { uint16_t f; bool jl, jge, jle, jg; } cases[] = {
@@ -172,6 +216,15 @@ TEST_F(CpuTest, CallsAndReturns) {
   EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);
   EXPECT_EQ(ws_cpu.ip, kIP + 5);
 
+  SetUp();
+  load({0x9A, 0x34, 0x12, 0x78, 0x56});
+  step();
+  load({0xCA, 0x06, 0x00});  // RETF 6
+  EXPECT_EQ(step(), 9);
+  EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);
+  EXPECT_EQ(ws_cpu.ip, kIP + 5);
+  EXPECT_EQ(reg(WS_SP), kSP + 6);
+
   // CALL FAR [BX]: the segment word is at +2 within the 16-bit offset.
   SetUp();
   reg(WS_BX) = 0xFFFE;
@@ -244,6 +297,9 @@ TEST_F(CpuTest, IdleLoopSkip) {
 
   step(1005);
   EXPECT_EQ(ws_cpu_cycles, 1001 % 12);
+  // The 4 cycles are charged before the remainder is taken: 46 mod 12.
+  step(50);
+  EXPECT_EQ(ws_cpu_cycles, 10);
 
   // NOP; JMP back to the NOP.
   SetUp();
@@ -350,4 +406,9 @@ TEST_F(CpuTest, DirectAddressWordWrapsAndXlat) {
   load({0x26, 0xD7});  // ES: XLAT
   EXPECT_EQ(step(), 6);
   EXPECT_EQ(reg(WS_AX), 0x0077);
+
+  test_mem[phys(kES, 0x0010)] = 0x99;
+  load({0x26, 0xA0, 0x10, 0x00});  // MOV AL,ES:[0010]
+  step();
+  EXPECT_EQ(reg(WS_AX) & 0xFF, 0x99);
 }
