@@ -20,7 +20,8 @@ TEST_F(CartridgeTest, ColourModeFromNameAndHeader) {
     };
     const Case cases[] = {
         {"game.wsc", 0, 1}, {"game.ws", 1, 1}, {"game.WSC", 0, 0}, {"game.ws", 0, 0},
-        {"game.ws", 2, 0},  {"c", 0, 1},       {"game.wsc", 1, 1},
+        {"game.ws", 2, 0},  {"c", 0, 1},       {"game.wsc", 1, 1}, {"game.ws", 3, 0},
+        {"game.ws", 0x81, 0},
     };
     for (const Case& c : cases) {
         HeaderFields h;

@@ -30,6 +30,29 @@ TEST_F(MemoryMapTest, MonoRamAbove3FFFReadsFFAndDropsWritesOutsideWaveArea) {
     }
 }
 
+TEST_F(MemoryMapTest, ResetClearsRamAndSram) {
+    install_image(make_image(64 * KiB), 1);
+    ws_mem_write8(0x01234, 0x55);
+    ws_mem_write8(0x0FFFF, 0x66);
+    ws_mem_write8(0x11234, 0x77);
+    ws_memory_reset();
+    for (uint32_t a : {0x01234u, 0x0FFFFu, 0x11234u}) EXPECT_EQ(ws_mem_read8(a), 0) << std::hex << a;
+}
+
+// The video unit's hook runs before the store: it must see the old byte to
+// notice that a tile changed and decode it again.
+TEST_F(MemoryMapTest, VideoHookSeesTheOldByte) {
+    install_image(make_image(64 * KiB), 0);
+    ws_video_init();
+    ws_video_reset();
+    ws_mem_write8(0x2000, 0x80);  // tile 0, row 0, plane 0: pixel 0 is index 1
+    EXPECT_EQ(ws_video_tile_row(0, 0, 0, 0, 0)[0], 1);
+    ws_mem_write8(0x2000, 0x40);  // now pixel 1
+    const uint8_t* row = ws_video_tile_row(0, 0, 0, 0, 0);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[1], 1);
+}
+
 TEST_F(MemoryMapTest, ColorRamIsWholeBank0) {
     install_image(make_image(64 * KiB), 1);
     for (uint32_t a : {0x0000u, 0x3FFFu, 0x4000u, 0x8000u, 0xFE00u, 0xFFFFu}) {
@@ -79,6 +102,16 @@ TEST_F(MemoryMapTest, LinearBanksAreAlignedToTheImageEnd) {
         {0x100000, 0x00000}, {0x10FFEF, 0x0FFEF},
     };
     for (const Case& c : cases) EXPECT_EQ(ws_mem_read8(c.address), image_[c.image_offset]) << std::hex << c.address;
+
+    // Only the low nibble of port 0xC0 counts. Three banks do not divide the
+    // 256 linear banks, so a high bit taken in would show.
+    install_image(make_image(192 * KiB), 0);
+    for (uint32_t a : {0x40000u, 0xD0123u, 0xFFFF0u}) {
+        ws_ports[0xC0] = 0x0F;
+        const uint8_t low_nibble = ws_mem_read8(a);
+        ws_ports[0xC0] = 0xFF;
+        EXPECT_EQ(ws_mem_read8(a), low_nibble) << std::hex << a;
+    }
 }
 
 TEST_F(MemoryMapTest, BankPortIsMaskedByBankCount) {
