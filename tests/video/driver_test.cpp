@@ -123,6 +123,16 @@ TEST_F(Driver, WrapDuringAMultiLineStep) {
   EXPECT_EQ(fake::taken, (std::vector<uint32_t>{0x80 + 24, 0x80 + 20}));
 }
 
+// The program sees the line it runs in on port 0x02, even on the first
+// line after a reset, whose port table holds another value there.
+TEST_F(Driver, LinePortHoldsTheCurrentLineWhileTheCpuRuns) {
+  ws_ports[0x02] = 0x9D;
+  ws_current_line = 0;
+  step();
+  step();
+  EXPECT_EQ(fake::line_ports, (std::vector<uint8_t>{0, 0, 1, 1}));
+}
+
 TEST_F(Driver, LineMatch) {
   ws_ports[0x03] = 0x50;
   ws_ports[0xB2] = 0x10;

@@ -26,6 +26,7 @@ namespace fake {
 std::vector<std::string> calls;
 std::deque<int32_t> run_results;
 std::vector<int32_t> budgets;
+std::vector<uint8_t> line_ports;
 std::vector<uint32_t> requested;
 std::vector<uint32_t> taken;
 bool interrupt_flag = true;
@@ -34,6 +35,7 @@ void reset_machine(int color_mode) {
   calls.clear();
   run_results.clear();
   budgets.clear();
+  line_ports.clear();
   requested.clear();
   taken.clear();
   interrupt_flag = true;
@@ -86,6 +88,7 @@ uint32_t ws_cpu_get_reg(int32_t) { return 0; }
 
 int32_t ws_cpu_run(int32_t budget) {
   fake::budgets.push_back(budget);
+  fake::line_ports.push_back(ws_ports[0x02]);
   if (fake::run_results.empty()) return budget;
   int32_t used = fake::run_results.front();
   fake::run_results.pop_front();

@@ -12,6 +12,7 @@ namespace fake {
 extern std::vector<std::string> calls;     // reset steps in the order they ran, "step @line"
 extern std::deque<int32_t> run_results;    // cycles the next runs report; empty: the budget
 extern std::vector<int32_t> budgets;       // every budget ws_cpu_run was given
+extern std::vector<uint8_t> line_ports;    // port 0x02 as each of those runs saw it
 extern std::vector<uint32_t> requested;    // every ws_cpu_interrupt address
 extern std::vector<uint32_t> taken;        // the ones taken (interrupt flag set)
 extern bool interrupt_flag;

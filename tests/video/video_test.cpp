@@ -111,6 +111,32 @@ TEST_F(Video, TilesDecodeOncePerChangeOfTheirBytes) {
   ws_tile_dirty_4bpp[0] = 0;
   fake::ram_write(0x4000, 0x12);
   EXPECT_EQ(ws_tile_dirty_4bpp[0], 0);
+
+  // The same rules for 4-bit tiles in both banks.
+  start(1);
+  fake::port_write(0x60, 0xE0);
+  fake::ram_write(0x4000, 0x12);
+  fake::ram_write(0x8000, 0x34);
+  EXPECT_EQ(ws_video_tile_row(0, 0, 0, 0, 0)[1], 2);
+  EXPECT_EQ(ws_video_tile_row(0, 0, 0, 0, 1)[1], 4);
+  fake::ram_write(0x4000, 0x12);
+  fake::ram_write(0x8000, 0x34);
+  EXPECT_EQ(ws_tile_dirty_4bpp[0], 0);
+  EXPECT_EQ(ws_tile_dirty_4bpp[512], 0);
+  fake::ram_write(0x8000, 0x35);
+  EXPECT_EQ(ws_tile_dirty_4bpp[0], 0);
+  EXPECT_EQ(ws_tile_dirty_4bpp[512], 1);
+
+  // A reset zeroes RAM behind the hooks' back, so every tile is marked,
+  // even when the display mode is 0 already and does not change.
+  fake::port_write(0x60, 0x00);
+  std::memset(ws_tile_dirty_2bpp, 0, sizeof ws_tile_dirty_2bpp);
+  std::memset(ws_tile_dirty_4bpp, 0, sizeof ws_tile_dirty_4bpp);
+  ws_video_reset();
+  for (int t = 0; t < WS_TILE_COUNT; ++t) {
+    ASSERT_EQ(ws_tile_dirty_2bpp[t], 1) << t;
+    ASSERT_EQ(ws_tile_dirty_4bpp[t], 1) << t;
+  }
 }
 
 TEST_F(Video, TileFormatsAndFlips) {
@@ -156,6 +182,12 @@ TEST_F(Video, BankBitReachesTheUpperTilesInEveryColourMode) {
   fake::ram_write(0xBFE0 + 7 * 4, 0x9A);
   EXPECT_EQ(ws_video_tile_row(511, 7, 0, 0, 1)[0], 9);
   EXPECT_EQ(ws_video_tile_row(511, 7, 0, 0, 1)[1], 10);
+
+  // A screen's map entry reaches it through bit 13; tile 511 itself is empty.
+  for (int i = 0; i < 256; ++i) ws_color_palette[i] = static_cast<uint16_t>(i);
+  map_entry(0, 0, 0, 0x2000 | 511);
+  fake::port_write(0x00, 0x01);
+  EXPECT_EQ(render(7)[0], 9);
 }
 
 TEST_F(Video, ColourModeZeroDrawsOnlyTheBackground) {
@@ -171,6 +203,12 @@ TEST_F(Video, ColourModeZeroDrawsOnlyTheBackground) {
   for (int x = 0; x < WS_SCREEN_WIDTH; ++x) ASSERT_EQ(drawn[x], 0x7800) << x;
   fake::port_write(0x60, 0xE0);
   EXPECT_EQ(render(10)[0], 0x03C0);
+
+  // The background port indexes all 256 colours.
+  fake::ram_write16(0xFE00 + 0x21 * 2, 0x000F);
+  fake::port_write(0x01, 0x21);
+  fake::port_write(0x00, 0x00);
+  EXPECT_EQ(render(10)[0], 0x001E);
 }
 
 TEST_F(Video, PaletteWordsConvertInColourModeOnly) {
