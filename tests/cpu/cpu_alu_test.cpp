@@ -24,6 +24,8 @@ const AluCase kAluCases[] = {
     {"SBB AL,1 at 0x80 overflows", {0x1C, 0x01}, 0x0080, 0, 0, 0, 0, 0x007F, 0, 0, kOF | kAF, kArith},
     {"CMP AL,5 writes nothing", {0x3C, 0x05}, 0x0005, 0, 0, 0, 0, 0x0005, 0, 0, kZF | kPF, kArith},
     {"ADD AX,-1 (83, sign-extended)", {0x83, 0xC0, 0xFF}, 0x0001, 0, 0, 0, 0, 0x0000, 0, 0, kCF | kZF | kAF | kPF, kArith},
+    {"TEST AL,BL writes nothing", {0x84, 0xD8}, 0x000F, 0x00F0, 0, 0, 0, 0x000F, 0x00F0, 0, kZF | kPF, kArith},
+    {"XCHG BL,AL", {0x86, 0xC3}, 0x1234, 0x5678, 0, 0, 0, 0x1278, 0x5634, 0, 0, 0},
     {"XOR AL,BL leaves AH", {0x30, 0xD8}, 0x12F0, 0x000F, 0, 0, kCF | kOF, 0x12FF, 0x000F, 0, kSF | kPF, kArith},
     {"INC AX at FFFF keeps CF set", {0x40}, 0xFFFF, 0, 0, 0, kCF, 0x0000, 0, 0, kCF | kZF | kAF | kPF, kArith},
     {"INC AX at FFFF keeps CF clear", {0x40}, 0xFFFF, 0, 0, 0, 0, 0x0000, 0, 0, kZF | kAF | kPF, kArith},

@@ -73,6 +73,16 @@ TEST_F(CpuTest, EnterBuildsFrames) {
   EXPECT_EQ(reg(WS_SP), kSP);
   EXPECT_EQ(reg(WS_BP), 0x0300);
 
+  // Level 1 copies no outer pointer but still pushes the new frame pointer.
+  SetUp();
+  reg(WS_BP) = 0x0300;
+  load({0xC8, 0x04, 0x00, 0x01});  // ENTER 4,1
+  EXPECT_EQ(step(), 19);
+  EXPECT_EQ(mem16(phys(kSS, kSP - 2)), 0x0300);
+  EXPECT_EQ(mem16(phys(kSS, kSP - 4)), kSP - 2);
+  EXPECT_EQ(reg(WS_BP), kSP - 2);
+  EXPECT_EQ(reg(WS_SP), kSP - 4 - 4);
+
   // A segment prefix moves where the outer frame pointers are read from;
   // the pushes still go to the stack.
   SetUp();
@@ -178,7 +188,7 @@ TEST_F(CpuTest, AddOfTwoMinimaThenJlBranches) {
 TEST_F(CpuTest, LoopsAndJcxz) {
   const struct { uint8_t op; uint16_t cx; uint16_t f; bool taken; int cost; uint16_t cx_out; } cases[] = {
       {0xE2, 2, 0, true, 5, 1}, {0xE2, 1, 0, false, 2, 0}, {0xE2, 0, 0, true, 5, 0xFFFF},
-      {0xE1, 2, kZF, true, 6, 1}, {0xE1, 2, 0, false, 3, 1},
+      {0xE1, 2, kZF, true, 6, 1}, {0xE1, 2, 0, false, 3, 1}, {0xE1, 1, kZF, false, 3, 0},
       {0xE0, 2, 0, true, 6, 1}, {0xE0, 2, kZF, false, 3, 1},
       {0xE3, 0, 0, true, 4, 0}, {0xE3, 1, 0, false, 1, 1},
   };
@@ -224,6 +234,19 @@ TEST_F(CpuTest, CallsAndReturns) {
   EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);
   EXPECT_EQ(ws_cpu.ip, kIP + 5);
   EXPECT_EQ(reg(WS_SP), kSP + 6);
+
+  // CALL BX pushes the address after the instruction; PUSH [BX] the word.
+  SetUp();
+  reg(WS_BX) = 0x0040;
+  put16(phys(kDS, 0x0040), 0xBEEF);
+  load({0xFF, 0x37});  // PUSH [BX]
+  EXPECT_EQ(step(), 2);
+  EXPECT_EQ(mem16(stack_top()), 0xBEEF);
+  load({0xFF, 0xD3});  // CALL BX
+  EXPECT_EQ(step(), 5);
+  EXPECT_EQ(ws_cpu.ip, 0x0040);
+  EXPECT_EQ(mem16(stack_top()), kIP + 4);
+  EXPECT_EQ(reg(WS_SP), kSP - 4);
 
   // CALL FAR [BX]: the segment word is at +2 within the 16-bit offset.
   SetUp();

@@ -204,6 +204,12 @@ TEST_F(StringTest, SingleStepsMoveTheIndexesByDirection) {
   load({0xA5});
   step();
   EXPECT_EQ(mem16(phys(kES, 0x20)), 0x0201);
+
+  SetUp();
+  reg(WS_AX) = 0xBEEF;
+  load({0xAB});  // STOSW
+  step();
+  EXPECT_EQ(mem16(phys(kES, 0x20)), 0xBEEF);
 }
 
 TEST_F(StringTest, PortStringWordsWrapTheirHighByteInsideTheSegment) {

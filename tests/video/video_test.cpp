@@ -338,6 +338,13 @@ TEST_F(Video, SpriteEntriesDrawFromLastToFirst) {
 
   fake::port_write(0x05, 4);  // first >= end: none
   EXPECT_EQ(render(20)[1], ws_color_palette[0]);
+
+  // Sprite tile numbers have nine bits: entry 0 names tile 257, not tile 1.
+  packed_tile(257, {0x22, 0x22, 0x22, 0x22});
+  fake::ram_write16(0xFE00 + 8 * 32 + 2 * 2, 0x0F00);
+  fake::ram_write16(0x0600, 257);
+  fake::port_write(0x05, 0);
+  EXPECT_EQ(render(20)[100], 0x7800);
 }
 
 TEST_F(Video, SpriteTableWrapsAt64KiB) {
