@@ -54,7 +54,10 @@ TEST(RealClock, MovesForwardAndSleeps) {
     uint32_t before = os_time_us();
     os_sleep_us(3000);
     uint32_t after = os_time_us();
-    EXPECT_EQ(before % 1000u, 0u);
+    // Readings are milliseconds times 1000 kept in 32 bits, so once the product
+    // has wrapped a reading itself need not be a multiple of 1000; a
+    // difference always is.
+    EXPECT_EQ(uint32_t(after - before) % 1000u, 0u);
     EXPECT_GE(int32_t(after - before), 2000);  // at least the sleep, give or take a tick
 }
 
