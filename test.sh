@@ -38,7 +38,7 @@ if [ "${ZEB_SKIP_FUZZ:-0}" != 1 ] && [ -x fuzz/run.sh ]; then
     echo "--- fuzz_$target"
     # libFuzzer's progress lines are noise here; its summary and any finding stay.
     fuzz/run.sh "$target" "${ZEB_FUZZ_SECONDS:-30}" 2>&1 |
-      grep -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)' || status=1
+      grep -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)|^[[:space:]]+NEW_FUNC' || status=1
   done
 fi
 
