@@ -238,7 +238,7 @@ namespace {
 // spinning through code that costs nothing (WAIT, empty group members, the
 // FF FF of erased memory) and would never end: it ends as if the budget
 // were used up.
-constexpr int64_t kFreeInstructionLimit = 4096;
+constexpr int64_t kFreeInstructionLimit = 256;
 
 }  // namespace
 
