@@ -9,7 +9,7 @@ TEST_F(CpuTest, ResetStateAndFirstFetchAtTopOfMemory) {
   ws_cpu_reset();
   EXPECT_EQ(ws_cpu_get_reg(WS_REG_CS), 0xFFFFu);
   EXPECT_EQ(ws_cpu_get_reg(WS_REG_IP), 0u);
-  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0x0000u);
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0xF002u);  // only the fixed bits
   for (int id : {2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 18})
     EXPECT_EQ(ws_cpu_get_reg(id), 0u) << "id " << id;
   EXPECT_EQ(ws_cpu_no_idle_skip, 0);
@@ -23,13 +23,13 @@ TEST_F(CpuTest, ResetStateAndFirstFetchAtTopOfMemory) {
 }
 
 TEST_F(CpuTest, RunBudgets) {
-  load({0xE4, 0x10, 0xE4, 0x10});  // IN AL,0x10 twice (6 cycles each)
+  load({0xE4, 0x10, 0xE4, 0x10});  // IN AL,0x10 twice (7 cycles each)
   EXPECT_EQ(ws_cpu_run(0), 0);
   EXPECT_EQ(ws_cpu_run(-5), 0);
   EXPECT_EQ(ws_cpu.ip, kIP);
-  EXPECT_EQ(ws_cpu_run(1), 6);  // overshoot of the one instruction that ran
+  EXPECT_EQ(ws_cpu_run(1), 7);  // overshoot of the one instruction that ran
   EXPECT_EQ(ws_cpu.ip, kIP + 2);
-  EXPECT_EQ(ws_cpu_cycles, -5);
+  EXPECT_EQ(ws_cpu_cycles, -6);
 }
 
 TEST_F(CpuTest, HltEndsTheSliceAndTheNextResumesAfterIt) {
@@ -53,25 +53,28 @@ TEST_F(CpuTest, HardwareInterruptWithIfClearIsLost) {
 }
 
 TEST_F(CpuTest, HardwareInterruptFrame) {
-  put16(0x40, 0x1111);
+  put16(0x40, 0x1110);
   put16(0x42, 0x2222);
   set_flags(kIF | kTF | kCF);
   ws_cpu_cycles = 50;
   ws_cpu_interrupt(0x40);
-  EXPECT_EQ(ws_cpu_cycles, 48);  // the flags push
+  EXPECT_EQ(ws_cpu_cycles, 50 - kWsCpuIrqEntryCycles);
   EXPECT_EQ(reg(WS_SP), kSP - 6);
   uint32_t s = stack_top();
   EXPECT_EQ(mem16(s), kIP);
   EXPECT_EQ(mem16(s + 2), kCS);
-  EXPECT_EQ(mem16(s + 4), kIF | kTF | kCF);
-  EXPECT_EQ(ws_cpu.ip, 0x1111);
+  EXPECT_EQ(mem16(s + 4), kWsCpuFlagsFixed | kIF | kTF | kCF);
+  EXPECT_EQ(ws_cpu.ip, 0x1110);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x2222);
   EXPECT_EQ(flags() & (kIF | kTF), 0);
 }
 
 TEST_F(CpuTest, RegisterIds) {
+  // Bits 3 and 5 read 0, bits 1 and 12-15 read 1.
   ws_cpu_set_reg(WS_REG_FLAGS, 0xFFFF);
-  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0x0FD5u);
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0xFFD7u);
+  ws_cpu_set_reg(WS_REG_FLAGS, 0x0000);
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0xF002u);
 
   // Ids 1-9 and 11-14 keep the low 16 bits; each lands in its own register.
   const struct { int id; uint16_t* where; } plain[] = {
@@ -134,12 +137,13 @@ TEST_F(CpuTest, SegmentOverrides) {
   reg(WS_BX) = 0xFFFF;
   reg(WS_SI) = 0x0002;
   const struct { const char* name; std::vector<uint8_t> code; uint32_t address; int cost; } cases[] = {
+      // Prefixes are free; two address registers cost 2 more.
       {"[BP+d8] uses SS", {0x8A, 0x46, 0x01}, phys(kSS, 0x11), 1},
-      {"DS: [BP+d8] uses DS", {0x3E, 0x8A, 0x46, 0x01}, phys(kDS, 0x11), 2},
+      {"DS: [BP+d8] uses DS", {0x3E, 0x8A, 0x46, 0x01}, phys(kDS, 0x11), 1},
       {"direct address uses DS", {0x8A, 0x06, 0x11, 0x00}, phys(kDS, 0x11), 1},
-      {"ES: CS: uses the last prefix", {0x26, 0x2E, 0x8A, 0x46, 0x01}, phys(kCS, 0x11), 3},
-      {"[BX+SI] wraps at 16 bits", {0x8A, 0x00}, phys(kDS, 0x0001), 1},
-      {"SS: on a DS default", {0x36, 0x8A, 0x00}, phys(kSS, 0x0001), 2},
+      {"ES: CS: uses the last prefix", {0x26, 0x2E, 0x8A, 0x46, 0x01}, phys(kCS, 0x11), 1},
+      {"[BX+SI] wraps at 16 bits", {0x8A, 0x00}, phys(kDS, 0x0001), 3},
+      {"SS: on a DS default", {0x36, 0x8A, 0x00}, phys(kSS, 0x0001), 3},
   };
   for (const auto& c : cases) {
     ws_cpu.ip = kIP;
@@ -174,16 +178,15 @@ TEST_F(CpuTest, WordOperandHighByteDoesNotWrapInsideTheSegment) {
 }
 
 // Whole segments of bytes that never reach a costly instruction: erased
-// memory (FF FF is an empty group-5 member), WAIT, and endless prefixes.
+// memory (FF FF is an empty group-5 member), WAIT, one-byte no-ops and
+// endless prefixes, which cost nothing and are cut into steps of 16.
 TEST_F(CpuTest, DegenerateCodeStillEndsTheRun) {
-  for (uint8_t fill : {0xFF, 0x9B, 0x26, 0x3E, 0xF3, 0xF2, 0x64}) {
+  for (uint8_t fill : {0xFF, 0x9B, 0x26, 0x3E, 0xF3, 0xF2, 0xF0, 0x64, 0x0F}) {
     SetUp();
     for (uint32_t i = 0; i < 0x10000; ++i) test_mem[phys(kCS, 0) + i] = fill;
     int32_t used = ws_cpu_run(100);
-    // Segment prefixes cost 1 each and are cut into steps of 16.
-    bool costs = fill == 0x26 || fill == 0x3E;
     EXPECT_GE(used, 100) << int(fill);
-    EXPECT_LT(used, costs ? 100 + 16 : 101) << int(fill);
+    EXPECT_LT(used, 100 + 10) << int(fill);  // at most one WAIT's overshoot
   }
 }
 

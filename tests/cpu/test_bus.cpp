@@ -7,6 +7,8 @@
 #include "ws_bus.h"
 
 uint8_t test_mem[0x100000];
+// The machine model the CPU reads (MUL's zero flag); mono unless a test says.
+uint8_t ws_color_mode;
 uint8_t test_ports[0x100];
 std::vector<BusEvent> test_bus_log;
 bool test_bus_logging = false;
@@ -16,6 +18,7 @@ void test_bus_reset() {
   std::memset(test_ports, 0, sizeof test_ports);
   test_bus_log.clear();
   test_bus_logging = false;
+  ws_color_mode = 0;
 }
 
 static void record(char kind, uint32_t address, uint8_t value) {
