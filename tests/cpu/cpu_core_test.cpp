@@ -204,3 +204,75 @@ TEST_F(CpuTest, LongPrefixChainsStillReachTheirInstruction) {
   EXPECT_EQ(ws_cpu.ip, kIP + code.size());
   EXPECT_EQ(ws_cpu_seg_prefix, 0);
 }
+
+// PUSHF, LAHF and interrupt frames show bits 1 and 12-15 set and bits 3
+// and 5 clear whatever was popped.
+TEST_F(CpuTest, FlagsImageHasFixedBits) {
+  put16(stack_top(), 0xFAFF);  // everything but DF and TF
+  load({0x9D, 0x9C, 0x9F, 0xB4, 0xFF, 0x9E, 0x9F});  // POPF; PUSHF; LAHF; MOV AH,FF; SAHF; LAHF
+  step();
+  step();
+  EXPECT_EQ(mem16(stack_top()), 0xFAD7);
+  step();
+  EXPECT_EQ(reg(WS_AX) >> 8, 0xD7);
+  set_flags(0);
+  step();
+  step();
+  step();
+  EXPECT_EQ(reg(WS_AX) >> 8, 0xD7);  // SAHF keeps bits 1, 3 and 5 fixed
+  EXPECT_EQ(flags(), 0xF0D7);
+}
+
+namespace {
+
+// A single-step handler at 0600:0010 that counts in DX.
+class TrapTest : public CpuTest {
+ protected:
+  static constexpr uint16_t kHandlerCS = 0x0600, kHandlerIP = 0x0010;
+  void SetUp() override {
+    CpuTest::SetUp();
+    put16(1 * 4, kHandlerIP);
+    put16(1 * 4 + 2, kHandlerCS);
+    put16(stack_top(), kTF | kCF);
+  }
+  static void handler(std::initializer_list<uint8_t> code) { load_at(phys(kHandlerCS, kHandlerIP), code); }
+};
+
+}  // namespace
+
+TEST_F(TrapTest, EachInstructionThatStartsWithTfSetIsFollowedByInt1) {
+  handler({0x42, 0xCF});  // INC DX; IRET
+  load({0x9D, 0x90, 0x90});  // POPF (sets TF); NOP; NOP
+  EXPECT_EQ(ws_cpu_run(1), 3);  // POPF began with TF clear: no trap yet
+  EXPECT_EQ(ws_cpu.ip, kIP + 1);
+
+  EXPECT_EQ(ws_cpu_run(1), 1 + kWsCpuTrapEntryCycles);  // NOP, then the trap
+  EXPECT_EQ(ws_cpu.sregs[WS_CS], kHandlerCS);
+  EXPECT_EQ(ws_cpu.ip, kHandlerIP);
+  EXPECT_EQ(mem16(stack_top()), kIP + 2);
+  EXPECT_EQ(mem16(stack_top() + 2), kCS);
+  EXPECT_EQ(mem16(stack_top() + 4), kWsCpuFlagsFixed | kTF | kCF);
+  EXPECT_EQ(flags() & (kTF | kIF), 0);  // the handler is not stepped
+
+  ws_cpu_run(1);  // INC DX
+  ws_cpu_run(1);  // IRET restores TF; it began with TF clear, so no trap
+  EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);
+  EXPECT_EQ(ws_cpu.ip, kIP + 2);
+  EXPECT_NE(flags() & kTF, 0);
+
+  ws_cpu_run(1);  // the second NOP is stepped too
+  EXPECT_EQ(ws_cpu.ip, kHandlerIP);
+  EXPECT_EQ(mem16(stack_top()), kIP + 3);
+  EXPECT_EQ(reg(WS_DX), 1);
+}
+
+TEST_F(TrapTest, HandlerClearingTheStackedTfEndsStepping) {
+  // MOV BP,SP; AND BYTE [BP+5],0xFE (TF in the stacked flags); INC DX; IRET
+  handler({0x89, 0xE5, 0x80, 0x66, 0x05, 0xFE, 0x42, 0xCF});
+  load({0x9D, 0x90, 0x40, 0x40});  // POPF; NOP; INC AX; INC AX
+  ws_cpu_run(2000);
+  EXPECT_EQ(reg(WS_DX), 1);  // one trap only
+  EXPECT_EQ(reg(WS_AX), 2);
+  EXPECT_EQ(flags() & kTF, 0);
+  EXPECT_EQ(reg(WS_SP), kSP + 2);
+}
