@@ -11,14 +11,13 @@
 #include "fuzz_support.h"
 #include "ws_bus.h"
 #include "ws_cpu.h"
+#include "ws_state.h"
 
 namespace {
 uint8_t g_memory[0x100000];
 uint8_t g_ports[0x100];
 constexpr int kSlices = 4;
 }  // namespace
-
-uint8_t ws_color_mode;  // the model the CPU reads; from the control byte
 
 uint8_t ws_mem_read8(uint32_t address) { return g_memory[address & 0xFFFFF]; }
 void ws_mem_write8(uint32_t address, uint8_t value) { g_memory[address & 0xFFFFF] = value; }

@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "ws_bus.h"
+#include "ws_state.h"
 
 uint8_t test_mem[0x100000];
-// The machine model the CPU reads (MUL's zero flag); mono unless a test says.
-uint8_t ws_color_mode;
 uint8_t test_ports[0x100];
 std::vector<BusEvent> test_bus_log;
 bool test_bus_logging = false;
@@ -18,7 +17,7 @@ void test_bus_reset() {
   std::memset(test_ports, 0, sizeof test_ports);
   test_bus_log.clear();
   test_bus_logging = false;
-  ws_color_mode = 0;
+  ws_color_mode = 0;  // the model the CPU reads (MUL's zero flag): mono
 }
 
 static void record(char kind, uint32_t address, uint8_t value) {
