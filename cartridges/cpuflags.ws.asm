@@ -8,6 +8,7 @@
 ; Flags image: bits 1 and 12-15 always read 1 (IMG), bits 3 and 5 read 0.
 ; The cartridge runs with IF = 0 throughout.
 %include "wscart.inc"
+%include "picture.inc"
 
 RESULTS         equ 0x0400          ; one byte per family: 'P' or 'F'
 FAILS           equ 0x0420          ; failing cases per family
@@ -49,14 +50,7 @@ FAMILY_SIZE equ 10
     WS_CODE
 
 start:
-    cli
-    xor ax, ax
-    mov ds, ax
-    mov es, ax
-    mov ss, ax
-    mov sp, STACK_TOP
-    cld
-    out IO_DISP_CTRL, al
+    PICTURE_START STACK_TOP
 
     mov word [0 * 4], fault_handler       ; divide error
     mov word [0 * 4 + 2], WS_CODE_SEG
