@@ -306,11 +306,12 @@ void ws_op_into() {
   else ws_cpu_cycles -= 6;
 }
 
+// The measured loops return to odd addresses at no extra cost.
 void ws_op_iret() {
-  uint16_t ip = ws_cpu_pop();
+  ws_cpu.ip = ws_cpu_pop();
   ws_cpu.sregs[WS_CS] = ws_cpu_pop();
   ws_cpu_unpack_flags(ws_cpu_pop());
-  ws_cpu_jump(ip, 10);
+  ws_cpu_cycles -= 10;
 }
 
 // Signed bounds; a register ModRM reads them through the second address
