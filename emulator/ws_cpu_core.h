@@ -24,12 +24,15 @@ inline uint16_t ws_cpu_fetch16() {
   return uint16_t(lo | (ws_cpu_fetch8() << 8));
 }
 
+// A word at an odd address is split into two byte accesses: one cycle more.
 inline uint16_t ws_cpu_read16(uint32_t address) {
+  ws_cpu_cycles -= int32_t(address & 1);
   uint16_t lo = ws_mem_read8(address);
   return uint16_t(lo | (ws_mem_read8(address + 1) << 8));
 }
 
 inline void ws_cpu_write16(uint32_t address, uint16_t value) {
+  ws_cpu_cycles -= int32_t(address & 1);
   ws_mem_write8(address, uint8_t(value));
   ws_mem_write8(address + 1, uint8_t(value >> 8));
 }

@@ -115,10 +115,12 @@ void ws_op_mov_al_m() {
   ws_cpu_cycles -= 1;
 }
 
-// The direct word forms wrap the high byte's offset inside the segment.
+// The direct word forms wrap the high byte's offset inside the segment; an
+// odd address costs one more, as for every word access.
 void ws_op_mov_ax_m() {
   uint16_t addr = ws_cpu_fetch16();
   uint32_t base = ws_cpu_data_base();
+  ws_cpu_cycles -= int32_t((base + addr) & 1);
   ws_cpu.regs.b[0] = ws_mem_read8(base + addr);
   ws_cpu.regs.b[1] = ws_mem_read8(base + uint16_t(addr + 1));
   ws_cpu_cycles -= 1;
@@ -133,6 +135,7 @@ void ws_op_mov_m_al() {
 void ws_op_mov_m_ax() {
   uint16_t addr = ws_cpu_fetch16();
   uint32_t base = ws_cpu_data_base();
+  ws_cpu_cycles -= int32_t((base + addr) & 1);
   ws_mem_write8(base + addr, ws_cpu.regs.b[0]);
   ws_mem_write8(base + uint16_t(addr + 1), ws_cpu.regs.b[1]);
   ws_cpu_cycles -= 1;

@@ -47,8 +47,9 @@ std::vector<CostRow> cost_rows() {
   for (int op = 0x40; op <= 0x5F; ++op) one({uint8_t(op)}, 1);
   one({0x60}, 9); one({0x61}, 9);
   // BOUND AX (2) in 2..255 at [BX]; the register form reads its bounds at
-  // BX + CX = 0x13, which hold 0..0, so it faults.
-  both({0x62}, 0, {}, 53, 14);
+  // BX + CX = 0x13, which hold 0..0, so it faults (and the two words at an
+  // odd address cost 1 each).
+  both({0x62}, 0, {}, 53 + 2, 14);
   for (uint8_t op : {0x0F, 0x63, 0x64, 0x65, 0x66, 0x67}) one({op}, 1);
   one({0xF1}, 10);
   one({0x68, 0x34, 0x12}, 1);
@@ -95,7 +96,7 @@ std::vector<CostRow> cost_rows() {
     both({0xD3}, reg, {}, 3, 5);
   }
   one({0xC2, 0x02, 0x00}, 6); one({0xC3}, 6);
-  both({0xC4}, 0, {}, 8, 6); both({0xC5}, 0, {}, 8, 6);
+  both({0xC4}, 0, {}, 8 + 2, 6); both({0xC5}, 0, {}, 8 + 2, 6);  // register form: 0x13, odd
   both({0xC6}, 0, {0x01}, 1, 1); both({0xC7}, 0, {0x01, 0x00}, 1, 1);
   one({0xC8, 0x04, 0x00, 0x00}, 8);
   one({0xC8, 0x04, 0x00, 0x01}, 8);
@@ -132,8 +133,9 @@ std::vector<CostRow> cost_rows() {
   }
   // Group 5, and group 4 with reg 2-7 acting as group 5. The register
   // forms of CALL/JMP near go to CX = 3, an odd address (+1); the far forms
-  // read BX + CX (0x13: 0000:0000) and [BX] (00FF:0002).
-  const int grp5[8][2] = {{1, 3}, {1, 3}, {5 + 1, 6}, {14, 14}, {4 + 1, 6}, {10, 10}, {1, 2}, {1, 1}};
+  // read BX + CX (0x13: 0000:0000, two words at an odd address, +2) and
+  // [BX] (00FF:0002).
+  const int grp5[8][2] = {{1, 3}, {1, 3}, {5 + 1, 6}, {14 + 2, 14}, {4 + 1, 6}, {10 + 2, 10}, {1, 2}, {1, 1}};
   for (int reg = 0; reg < 8; ++reg) both({0xFF}, reg, {}, grp5[reg][0], grp5[reg][1]);
   both({0xFE}, 0, {}, 1, 3);
   both({0xFE}, 1, {}, 1, 3);
@@ -213,4 +215,26 @@ TEST_F(CpuTest, InstructionLengthsOfTheUnusualForms) {
     EXPECT_EQ(ws_cpu.ip, kIP + c.length) << c.name;
   }
   EXPECT_EQ(test_mem[phys(kDS, 0x0110)], 0x5A);  // the last case stored its immediate
+}
+
+// A word at an odd address takes two bus cycles: one more per word.
+TEST_F(CpuTest, WordsAtOddAddressesCostOneMore) {
+  const struct { const char* name; std::vector<uint8_t> code; uint16_t bx, sp; int cost; } cases[] = {
+      {"MOV AX,[BX] even", {0x8B, 0x07}, 0x0010, kSP, 1},
+      {"MOV AX,[BX] odd", {0x8B, 0x07}, 0x0011, kSP, 2},
+      {"MOV AL,[BX] odd", {0x8A, 0x07}, 0x0011, kSP, 1},
+      {"ADD [BX],AX odd: read and write", {0x01, 0x07}, 0x0011, kSP, 3 + 2},
+      {"MOV AX,[0011]", {0xA1, 0x11, 0x00}, 0, kSP, 2},
+      {"MOV [0011],AX", {0xA3, 0x11, 0x00}, 0, kSP, 2},
+      {"PUSH AX, SP odd", {0x50}, 0, kSP + 1, 2},
+      {"POP AX, SP odd", {0x58}, 0, kSP + 1, 2},
+      {"LES AX,[BX] odd: two words", {0xC4, 0x07}, 0x0011, kSP, 6 + 2},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    reg(WS_BX) = c.bx;
+    reg(WS_SP) = c.sp;
+    load(c.code);
+    EXPECT_EQ(step(), c.cost) << c.name;
+  }
 }

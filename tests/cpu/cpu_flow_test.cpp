@@ -418,9 +418,11 @@ TEST_F(CpuTest, RegisterFormsUseTheSecondAddressTable) {
     prepare({0x8D, uint8_t(0xC8 | rm)});
     EXPECT_EQ(step(), 1);
     EXPECT_EQ(reg(WS_CX), off);
-    // LES / LDS DX,rm load the far pointer there; 8 cycles.
+    // LES / LDS DX,rm load the far pointer there; 8 cycles, and one more
+    // per word at an odd address.
+    const int odd_words = (off & 1) * 2;
     prepare({0xC4, uint8_t(0xD0 | rm)});
-    EXPECT_EQ(step(), 8);
+    EXPECT_EQ(step(), 8 + odd_words);
     EXPECT_EQ(reg(WS_DX), 0x1234);
     EXPECT_EQ(ws_cpu.sregs[WS_ES], 0x5678);
     prepare({0xC5, uint8_t(0xD0 | rm)});
@@ -438,7 +440,7 @@ TEST_F(CpuTest, RegisterFormsUseTheSecondAddressTable) {
     EXPECT_EQ(mem16(stack_top()), kIP + 2);
     // BOUND DI (0x2000) reads its bounds there: 0x1234..0x5678.
     prepare({0x62, uint8_t(0xF8 | rm)});
-    EXPECT_EQ(step(), 14);
+    EXPECT_EQ(step(), 14 + odd_words);
     EXPECT_EQ(ws_cpu.ip, kIP + 2);
   }
   // A segment prefix applies to the second table too.
