@@ -120,7 +120,6 @@ start:
     cmp word [FAMILY], (families_end - families) / FAMILY_SIZE
     jb .family
 
-    mov word [DONE], DONE_MARK
     ; Screen 1 from map 1, palette 0: index 0 shade 0, index 3 shade 7.
     mov si, port_data
 .ports:
@@ -133,6 +132,7 @@ start:
     add si, 2
     jmp .ports
 .shown:
+    mov word [DONE], DONE_MARK
 .idle:
     jmp .idle
 

@@ -35,6 +35,7 @@ class CpuFlagsCartridge : public ::testing::TestWithParam<int> {};
 }  // namespace
 
 TEST_P(CpuFlagsCartridge, EveryFamilyPasses) {
+  ws_set_color_scheme(0);
   ASSERT_EQ(ws_load_file(ZEB_CARTRIDGE_DIR "/cpuflags.ws", GetParam()), 1);
   for (int frame = 0; frame < 10 && ram16(kDone) != kDoneMark; ++frame) ws_run_frame(0);
   ASSERT_EQ(ram16(kDone), kDoneMark) << "the cartridge never finished";
@@ -43,6 +44,16 @@ TEST_P(CpuFlagsCartridge, EveryFamilyPasses) {
     EXPECT_EQ(ws_internal_ram[kResults + i], 'P') << name << ": " << int(ws_internal_ram[kFails + i]) << " cases fail";
     EXPECT_EQ(screen_line(i), name + std::string(9 - name.size(), ' ') + "PASS");
   }
+  // The text shows on the mono model: the first letter's cell (x 8-15,
+  // y 0-7) has ink on paper.
+  if (GetParam() != WS_MODEL_MONO) return;
+  ws_run_frame(1);
+  const uint16_t* fb = ws_frame_buffer();
+  int ink = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 8; x < 16; ++x) ink += fb[y * 224 + x] != fb[0];
+  EXPECT_GT(ink, 0);
+  EXPECT_LT(ink, 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CpuFlagsCartridge, ::testing::Values(WS_MODEL_MONO, WS_MODEL_COLOR),
