@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "cart_machine.h"
 #include "frame_tool.h"
 #include "ws.h"
+#include "ws_ports.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void CheckRam(const CartRamCheck& check, std::vector<std::string>* faults) {
   std::string first;
   for (size_t i = 0; i < check.bytes.size(); ++i) {
     const uint32_t address = check.address + static_cast<uint32_t>(i);
-    const uint8_t got = cart_machine_ram(static_cast<uint16_t>(address));
+    const uint8_t got = ws_machine.memory.internal_ram[address];
     if (got == check.bytes[i]) continue;
     if (wrong++ == 0) first = "ram " + Hex(address, 4) + " is " + Hex(got, 2) + ", expected " + Hex(check.bytes[i], 2);
   }
@@ -51,14 +51,14 @@ void CheckRam(const CartRamCheck& check, std::vector<std::string>* faults) {
 
 // Maps are 32 x 32 entries of two bytes at (port 0x07 nibble) x 2 KiB.
 void CheckText(const CartTextCheck& check, std::vector<std::string>* faults) {
-  const uint8_t bases = cart_machine_port(0x07);
+  const uint8_t bases = ws_machine.io.ports[WS_PORT_MAP_BASE];
   const uint32_t map = (check.screen == 1 ? bases & 0x0F : bases >> 4) * kMapBankSize;
   std::string found;
   bool same = true;
   for (size_t i = 0; i < check.text.size(); ++i) {
     const uint32_t entry = map + (static_cast<uint32_t>(check.row) * kMapColumns + check.column + i) * 2;
-    const uint16_t tile = (cart_machine_ram(static_cast<uint16_t>(entry)) |
-                           cart_machine_ram(static_cast<uint16_t>(entry + 1)) << 8) & kTileMask;
+    const uint8_t* ram = ws_machine.memory.internal_ram;
+    const uint16_t tile = (ram[entry & 0xFFFF] | ram[(entry + 1) & 0xFFFF] << 8) & kTileMask;
     same = same && tile == static_cast<uint8_t>(check.text[i]);
     found += (tile >= 0x20 && tile < 0x7F) ? static_cast<char>(tile) : '?';
   }
@@ -145,15 +145,17 @@ bool cart_read_spec_file(const std::string& folder, CartSpec* spec, std::string*
 }
 
 std::vector<std::string> cart_run(const CartSpec& spec, const CartRun& run) {
-  if (!cart_machine_load(run.image, spec.model)) return {"the machine does not start with " + run.image};
+  if (!ws_load_file(run.image.c_str(), spec.model)) return {"the machine does not start with " + run.image};
+  ws_set_color_scheme(0);   // grey, as the checks of mono pictures assume
   for (int frame = 1; frame <= spec.frames; ++frame) {
-    cart_machine_set_buttons(spec.ButtonsAt(frame));
-    cart_machine_run_frame();
+    ws_set_buttons(spec.ButtonsAt(frame));
+    ws_run_frame(1);
   }
   std::vector<std::string> faults;
   for (const CartRamCheck& check : spec.ram) CheckRam(check, &faults);
   for (const CartTextCheck& check : spec.text) CheckText(check, &faults);
-  const std::vector<uint16_t> frame = cart_machine_frame();
+  const uint16_t* fb = ws_frame_buffer();
+  const std::vector<uint16_t> frame(fb, fb + WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT);
   CheckPixels(spec, frame, &faults);
   CheckFrame(spec, run, frame, &faults);
   // Sound checks will sit here, after the picture.

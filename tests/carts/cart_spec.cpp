@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cart_machine.h"
-#include "ws.h"
 
 namespace {
 
@@ -83,9 +81,9 @@ std::string Unquote(const std::string& text) {
 std::string ReadRun(CartSpec* spec, const std::string& name, const std::string& value) {
   if (name == "model") {
     const std::string m = Upper(value);
-    if (m == "MONO") spec->model = CART_MODEL_MONO;
-    else if (m == "COLOUR" || m == "COLOR") spec->model = CART_MODEL_COLOUR;
-    else if (m == "AUTO") spec->model = CART_MODEL_AUTO;
+    if (m == "MONO") spec->model = WS_MODEL_MONO;
+    else if (m == "COLOUR" || m == "COLOR") spec->model = WS_MODEL_COLOR;
+    else if (m == "AUTO") spec->model = WS_MODEL_AUTO;
     else return "model is mono, colour or auto, not '" + value + "'";
     return {};
   }
@@ -248,7 +246,6 @@ uint32_t CartSpec::ButtonsAt(int frame) const {
 
 bool cart_spec_read(const std::string& text, CartSpec* spec, std::string* error) {
   *spec = CartSpec{};
-  spec->model = CART_MODEL_AUTO;
   Reader reader{spec, text.c_str(), 0, 0, {}};
   const int line = ini_parse_stream(Feed, &reader, Handle, &reader);
   if (line != 0) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ws.h"
+
 // Buttons held from frame `first` to frame `last` (counted from 1).
 struct CartButtons {
   int first = 0, last = 0;
@@ -31,7 +33,7 @@ struct CartPixelCheck {
 };
 
 struct CartSpec {
-  int model = 0;   // a CartModel
+  int model = WS_MODEL_AUTO;
   int frames = 0;
   std::vector<CartButtons> buttons;
   std::vector<CartRamCheck> ram;

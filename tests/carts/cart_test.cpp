@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cart_machine.h"
 #include "cart_runner.h"
 #include "cart_spec.h"
 #include "frame_tool.h"
@@ -80,7 +79,7 @@ TEST(CartSpecReader, ReadsEveryKindOfLine) {
   CartSpec spec;
   std::string error;
   ASSERT_TRUE(cart_spec_read(text, &spec, &error)) << error;
-  EXPECT_EQ(spec.model, CART_MODEL_COLOUR);
+  EXPECT_EQ(spec.model, WS_MODEL_COLOR);
   EXPECT_EQ(spec.frames, 12);
   EXPECT_EQ(spec.ButtonsAt(2), 0u);
   EXPECT_EQ(spec.ButtonsAt(3), (1u << WS_BUTTON_A) | (1u << WS_BUTTON_X2));
