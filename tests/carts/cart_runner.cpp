@@ -77,18 +77,27 @@ void CheckPixels(const CartSpec& spec, const std::vector<uint16_t>& frame, std::
   }
 }
 
-// Gives the hash line of test.ini the new value.
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// Gives the hash line of test.ini's [frame] section the new value.
 bool RecordHash(const std::string& ini_path, uint64_t hash) {
   std::string text;
   if (!ReadFile(ini_path, &text)) return false;
   std::istringstream in(text);
-  std::string out, line;
+  std::string out, line, section;
   bool done = false;
   while (std::getline(in, line)) {
-    const size_t key = line.find_first_not_of(" \t");
-    if (!done && key != std::string::npos && line.compare(key, 4, "hash") == 0 &&
-        line.find('=') != std::string::npos) {
-      line = line.substr(0, line.find('=') + 1) + " " + Hex(hash, 16);
+    const std::string trimmed = Trim(line);
+    const size_t equals = line.find('=');
+    if (!trimmed.empty() && trimmed.front() == '[') {
+      section = trimmed;
+    } else if (!done && section == "[frame]" && equals != std::string::npos &&
+               Trim(line.substr(0, equals)) == "hash") {
+      line = line.substr(0, equals + 1) + " " + Hex(hash, 16);
       done = true;
     }
     out += line + "\n";

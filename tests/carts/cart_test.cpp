@@ -195,11 +195,13 @@ TEST_F(ScratchFolder, EachCheckReportsWhatItFound) {
 // Recording writes the picture and the hash line; the next plain run then
 // passes, and a changed picture is kept beside the report.
 TEST_F(ScratchFolder, RecordsBaselinesThenHoldsToThem) {
-  const std::string ini = "[run]\nframes = 3\n[frame]\n  hash = 0x1 ; old\npng = shot.png\n";
+  const std::string ini =
+      "[run]\nframes = 3\n[frame]\n; hash = 0x1 before\n  hash = 0x1 ; old\npng = shot.png\n";
   EXPECT_EQ(Run(ini, "hello", true), std::vector<std::string>{});
   const std::string recorded = ReadText(dir_ / "test.ini");
   EXPECT_EQ(recorded.find("0x1 ; old"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("  hash = 0x"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("; hash = 0x1 before\n"), std::string::npos) << "a comment stays";
   ASSERT_TRUE(std::filesystem::exists(dir_ / "shot.png"));
 
   CartSpec spec;
