@@ -258,6 +258,12 @@ bool cart_spec_read(const std::string& text, CartSpec* spec, std::string* error)
     *error = "[run] frames is missing";
     return false;
   }
+  for (const CartButtons& b : spec->buttons) {
+    if (b.first > spec->frames) {
+      *error = "[buttons] frame " + std::to_string(b.first) + " comes after the last frame";
+      return false;
+    }
+  }
   if (spec->ram.empty() && spec->text.empty() && spec->pixels.empty() && spec->png.empty() && !spec->has_hash) {
     *error = "nothing to check: add [ram], [text], [pixels] or [frame]";
     return false;
