@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 namespace {
 
 constexpr int kMaxFrames = 60 * 75;   // a minute of console time
@@ -60,8 +59,9 @@ bool Numbers(const std::string& text, size_t count, uint64_t max, std::vector<ui
   return true;
 }
 
-// "N" or "N-M" (inclusive).
-bool Range(const std::string& text, uint64_t max, uint64_t* first, uint64_t* last) {
+// "N" or "N-M" (inclusive), blanks allowed around the dash.
+bool Range(std::string text, uint64_t max, uint64_t* first, uint64_t* last) {
+  for (size_t blank; (blank = text.find_first_of(" \t")) != std::string::npos;) text.erase(blank, 1);
   const size_t dash = text.find('-');
   if (dash == std::string::npos) {
     if (!Number(text, max, first)) return false;

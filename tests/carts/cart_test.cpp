@@ -71,7 +71,7 @@ TEST(CartSpecReader, ReadsEveryKindOfLine) {
   const char* text =
       "; comment\n"
       "[run]\nmodel = Colour\nframes = 12\n"
-      "[buttons]\n3-5 = A + x2\n4 = START\n"
+      "[buttons]\n3 - 5 = A + x2\n4 = START\n"
       "[ram]\n0x10 = 1 0x02 3\n0x20-0x23 = 0xEE\n0x30-0x31 = 7 8\n0x40 = \" HI \"\n"
       "[text]\n1, 31, 30 = OK\n"
       "[pixels]\n223,143 = 0x7FFF\n"
