@@ -8,6 +8,7 @@
 ; Flags image: bits 1 and 12-15 always read 1 (IMG), bits 3 and 5 read 0.
 ; The cartridge runs with IF = 0 throughout.
 %include "wscart.inc"
+%include "font.inc"
 %include "picture.inc"
 
 RESULTS         equ 0x0400          ; one byte per family: 'P' or 'F'
@@ -72,7 +73,11 @@ start:
     jz .mono
     mov word [COLOR_ZF], ZF_
 .mono:
-    call load_font
+    push cs
+    pop ds
+    FONT_TILES TILES, 0x00
+    xor ax, ax
+    mov ds, ax
     mov di, MAP1
     xor ax, ax
     mov cx, 32 * 32
@@ -120,18 +125,8 @@ start:
     cmp word [FAMILY], (families_end - families) / FAMILY_SIZE
     jb .family
 
-    ; Screen 1 from map 1, palette 0: index 0 shade 0, index 3 shade 7.
-    mov si, port_data
-.ports:
-    mov dx, [cs:si]
-    cmp dl, 0xFF
-    je .shown
-    mov al, dh
-    xor dh, dh
-    out dx, al
-    add si, 2
-    jmp .ports
-.shown:
+    ; Screen 1 from map 1, palette 0: index 0 shade 0, index 1 shade 7.
+    WRITE_PORTS port_data
     mov word [DONE], DONE_MARK
 .idle:
     jmp .idle
@@ -613,83 +608,31 @@ fail_text:   db "FAIL", 0
 
 ; ---- text ------------------------------------------------------------------
 
-; Writes the zero-terminated text at cs:SI as map entries at DI: the tile
-; of a character is its place in `charset`.
+; Writes the zero-terminated text at cs:SI as map entries at DI, one tile
+; per character: its ASCII code (font.inc).
 print:
     cs lodsb
     test al, al
     jz .done
-    xor bx, bx
-.find:
-    cmp [cs:charset + bx], al
-    je .found
-    inc bx
-    cmp bx, charset_end - charset
-    jb .find
-    xor bx, bx
-.found:
-    mov [di], bx
+    xor ah, ah
+    mov [di], ax
     add di, 2
     jmp print
 .done:
     ret
 
-; Glyph rows, 5 pixels wide, become tiles of index 3 on index 0.
-load_font:
-    mov si, glyphs
-    mov di, TILES
-    mov cx, (glyphs_end - glyphs)
-.row:
-    cs lodsb
-    shl al, 1
-    stosb                           ; plane 0
-    stosb                           ; plane 1
-    loop .row
-    ret
-
-charset: db " ABCDEFGHILMNOPRSTUV"
-charset_end:
-
-%macro GLYPH5 7
-    db %1, %2, %3, %4, %5, %6, %7, 0
-%endmacro
-
-glyphs:
-    GLYPH5 0, 0, 0, 0, 0, 0, 0                                                      ; space
-    GLYPH5 01110b, 10001b, 10001b, 11111b, 10001b, 10001b, 10001b                   ; A
-    GLYPH5 11110b, 10001b, 10001b, 11110b, 10001b, 10001b, 11110b                   ; B
-    GLYPH5 01110b, 10001b, 10000b, 10000b, 10000b, 10001b, 01110b                   ; C
-    GLYPH5 11100b, 10010b, 10001b, 10001b, 10001b, 10010b, 11100b                   ; D
-    GLYPH5 11111b, 10000b, 10000b, 11110b, 10000b, 10000b, 11111b                   ; E
-    GLYPH5 11111b, 10000b, 10000b, 11110b, 10000b, 10000b, 10000b                   ; F
-    GLYPH5 01110b, 10001b, 10000b, 10111b, 10001b, 10001b, 01111b                   ; G
-    GLYPH5 10001b, 10001b, 10001b, 11111b, 10001b, 10001b, 10001b                   ; H
-    GLYPH5 01110b, 00100b, 00100b, 00100b, 00100b, 00100b, 01110b                   ; I
-    GLYPH5 10000b, 10000b, 10000b, 10000b, 10000b, 10000b, 11111b                   ; L
-    GLYPH5 10001b, 11011b, 10101b, 10101b, 10001b, 10001b, 10001b                   ; M
-    GLYPH5 10001b, 10001b, 11001b, 10101b, 10011b, 10001b, 10001b                   ; N
-    GLYPH5 01110b, 10001b, 10001b, 10001b, 10001b, 10001b, 01110b                   ; O
-    GLYPH5 11110b, 10001b, 10001b, 11110b, 10000b, 10000b, 10000b                   ; P
-    GLYPH5 11110b, 10001b, 10001b, 11110b, 10100b, 10010b, 10001b                   ; R
-    GLYPH5 01111b, 10000b, 10000b, 01110b, 00001b, 00001b, 11110b                   ; S
-    GLYPH5 11111b, 00100b, 00100b, 00100b, 00100b, 00100b, 00100b                   ; T
-    GLYPH5 10001b, 10001b, 10001b, 10001b, 10001b, 10001b, 01110b                   ; U
-    GLYPH5 10001b, 10001b, 10001b, 10001b, 10001b, 01010b, 00100b                   ; V
-glyphs_end:
-%if glyphs_end - glyphs != (charset_end - charset) * 8
-    %error "one glyph per character of charset"
-%endif
-
 port_data:
     db 0x1C, 0x00                   ; shades: 0 -> 0, 7 -> 15
     db 0x1F, 0xF0
-    db 0x20, 0x00                   ; palette 0: indices 0-3 = shades 0 0 0 7
-    db 0x21, 0x70
+    db 0x20, 0x70                   ; palette 0: indices 0-3 = shades 0 7 0 0
+    db 0x21, 0x00
     db IO_BACK_COLOR, 0x00
     db IO_MAP_BASE, MAP1 / 0x800
     db IO_SCR1_X, 0
     db IO_SCR1_Y, 0
     db IO_DISP_CTRL, 0x01           ; screen 1
     db 0xFF, 0xFF
+
+    FONT_DATA
 
     WS_FOOTER start, 0x00, 0x00, 0x00, 0x00, 0x00

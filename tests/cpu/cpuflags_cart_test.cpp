@@ -11,9 +11,6 @@ namespace {
 
 constexpr uint32_t kResults = 0x0400, kFails = 0x0420, kDone = 0x04FE, kMap = 0x0800;
 constexpr uint16_t kDoneMark = 0xC0DE;
-// The cartridge's tile order for characters.
-constexpr char kCharset[] = " ABCDEFGHILMNOPRSTUV";
-
 const char* const kFamilies[] = {"ADC", "SBB", "NEG", "SHIFT", "ROTATE", "MUL", "IMUL", "DIV",
                                  "DIV ERR", "AAM AAD", "DAA DAS", "AAA AAS", "FLAGS", "BOUND", "ODD", "TRAP"};
 
@@ -23,8 +20,9 @@ uint16_t ram16(uint32_t a) { return uint16_t(ws_internal_ram[a] | (ws_internal_r
 std::string screen_line(int row) {
   std::string text;
   for (int col = 1; col < 15; ++col) {
+    // A character's tile is its ASCII code; tile 0 is the cleared map.
     uint16_t tile = ram16(kMap + uint32_t(row) * 64 + uint32_t(col) * 2) & 0x1FF;
-    text += tile < sizeof kCharset - 1 ? kCharset[tile] : '?';
+    text += tile == 0 ? ' ' : tile < 0x80 ? char(tile) : '?';
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
