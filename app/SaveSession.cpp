@@ -140,7 +140,7 @@ bool SaveSession::SaveState() {
     StateSection sections[kMaxSections];
     const int count = Sections(ws, sections);
     const std::vector<uint8_t> bytes = EncodeState({uint32_t(Model()), cartCrc_, cartSize_}, sections, count);
-    if (!PrepareFolder(stateDir_, &error) || !WriteFileAtomic(StatePath(slot_), bytes.data(), bytes.size(), &error)) {
+    if (!WriteFileAtomic(StatePath(slot_), bytes.data(), bytes.size(), &error)) {
         Say(label + " not saved");
         Tell(label + " not saved: " + error);
         return false;

@@ -65,11 +65,20 @@ bool PrepareFolder(const std::string& dir, std::string* error) {
         *error = "no save folder (HOME is not set; use --save-dir)";
         return false;
     }
+    // A folder still to be made is checked at its nearest existing parent.
+    fs::path existing = fs::absolute(dir);
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        *error = "cannot create " + dir + ": " + ec.message();
+    while (!fs::exists(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
+    if (!fs::is_directory(existing, ec)) {
+        *error = "cannot create " + dir + ": " + existing.string() + " is not a folder";
         return false;
+    }
+    if (existing != fs::absolute(dir)) {
+        if (::access(existing.c_str(), W_OK | X_OK) != 0) {
+            *error = "cannot create " + dir + ": " + Reason();
+            return false;
+        }
+        return true;
     }
     std::string probe = dir + "/.zebwin-probe-XXXXXX";
     const int fd = ::mkstemp(&probe[0]);
@@ -84,8 +93,16 @@ bool PrepareFolder(const std::string& dir, std::string* error) {
 
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string* error) {
     const std::string dir = FolderOf(path);
-    std::string temp = dir + "/" + TempPrefix(path) + "XXXXXX";
-    const int fd = ::mkstemp(&temp[0]);
+    const std::string pattern = dir + "/" + TempPrefix(path) + "XXXXXX";
+    std::string temp = pattern;
+    int fd = ::mkstemp(&temp[0]);
+    if (fd < 0 && errno == ENOENT) {
+        // The folder is made with the first file that goes into it.
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        temp = pattern;
+        fd = ::mkstemp(&temp[0]);
+    }
     if (fd < 0) {
         *error = "cannot write " + path + ": " + Reason();
         return false;

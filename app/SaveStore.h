@@ -10,12 +10,16 @@
 // when neither variable is set.
 std::string DefaultSaveDir();
 
-// Creates the folder (and its parents) and proves it takes a new file.
+// Whether files can be written in the folder: an existing one takes a
+// probe file; a missing one must have a writable folder as its nearest
+// existing parent. Nothing is created, so a game that never saves leaves
+// no folder behind.
 bool PrepareFolder(const std::string& dir, std::string* error);
 
 // Replaces path with data so that a crash at any moment leaves either the
 // old file or the new one: a temporary file in the same folder, flushed to
-// disk, renamed over the old one, then the folder flushed.
+// disk, renamed over the old one, then the folder flushed. A missing folder
+// is created first.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string* error);
 
 enum class ReadResult { Missing, Ok, TooLarge, Failed };

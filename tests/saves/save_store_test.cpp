@@ -77,11 +77,16 @@ TEST(SaveFolder, DefaultFollowsXdgThenHome) {
     setenv("HOME", oldHome.c_str(), 1);
 }
 
-TEST_F(SaveStoreTest, FolderIsCreatedWithItsParents) {
+// Checked at start, made with its parents by the first file written.
+TEST_F(SaveStoreTest, FolderIsCreatedByTheFirstWrite) {
+    const std::string saves = dir_ + "/a/b/saves";
     std::string error;
-    EXPECT_TRUE(PrepareFolder(dir_ + "/a/b/saves", &error)) << error;
-    EXPECT_TRUE(fs::is_directory(dir_ + "/a/b/saves"));
-    EXPECT_TRUE(fs::is_empty(dir_ + "/a/b/saves"));  // the probe file is gone
+    EXPECT_TRUE(PrepareFolder(saves, &error)) << error;
+    EXPECT_FALSE(fs::exists(dir_ + "/a"));
+    ASSERT_TRUE(WriteFileAtomic(saves + "/game.sav", "x", 1, &error)) << error;
+    EXPECT_EQ(Read(saves + "/game.sav"), std::vector<uint8_t>{'x'});
+    EXPECT_TRUE(PrepareFolder(saves, &error)) << error;
+    EXPECT_EQ(fs::directory_iterator(saves)->path().filename(), "game.sav") << "the probe file is gone";
 }
 
 // A regular file where a folder should be: fails even for root.
@@ -101,8 +106,8 @@ TEST_F(SaveStoreTest, AtomicWriteReplacesAndLeavesNoTemporary) {
     ASSERT_TRUE(WriteFileAtomic(path, "\x01\x02", 2, &error)) << error;
     EXPECT_EQ(Read(path), (std::vector<uint8_t>{1, 2}));
     EXPECT_EQ(Names(), std::vector<std::string>{"game.sav"});
-    EXPECT_FALSE(WriteFileAtomic(dir_ + "/missing/game.sav", "x", 1, &error));
-    EXPECT_NE(error.find("missing/game.sav"), std::string::npos) << error;
+    EXPECT_FALSE(WriteFileAtomic(dir_ + "/game.sav/inside.sav", "x", 1, &error));
+    EXPECT_NE(error.find("game.sav/inside.sav"), std::string::npos) << error;
 }
 
 TEST_F(SaveStoreTest, LoadsAFileOfTheRightSize) {
@@ -184,7 +189,9 @@ TEST_F(SaveStoreTest, FailedWriteIsToldOnceThenRetried) {
     BatteryFile file;
     std::string message;
     ASSERT_EQ(file.Open(sub + "/game.sav", memory.data(), memory.size(), &message), BatteryFile::Opened::Missing);
+    // A file where the folder was: no write can get in.
     fs::remove(sub);
+    Write(sub, {0});
     memory[0] = 1;
     int failures = 0, told = 0;
     for (int i = 0; i < 800; ++i) {
@@ -194,11 +201,12 @@ TEST_F(SaveStoreTest, FailedWriteIsToldOnceThenRetried) {
     }
     EXPECT_GE(failures, 2);
     EXPECT_EQ(told, 1);
-    fs::create_directory(sub);
+    fs::remove(sub);
     TickFor(&file, 400);
     EXPECT_EQ(Read(sub + "/game.sav"), memory);
     // At exit a failure is always told.
     fs::remove_all(sub);
+    Write(sub, {0});
     memory[1] = 1;
     message.clear();
     EXPECT_FALSE(file.Flush(&message));
