@@ -117,7 +117,7 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     draw->SetTexture(texture);
     Rect dst = destRect;
     draw->DrawTextureScaled(&dst, nullptr);
-    saves.Draw(display);
+    saves.Draw(draw, display);
 }
 
 void EmulatorApp::RunConsoleFrame(int render) {

@@ -8,6 +8,7 @@
 #include "SaveStore.h"
 
 class CommandLine;
+class Draw2D;
 class Input;
 struct HostDisplayHandle;
 
@@ -34,7 +35,8 @@ public:
     void Exit();
     // F5-F8 as they are held now; each press acts once.
     void Keys(const Input& input);
-    void Draw(HostDisplayHandle* display) const;
+    // The last line, for a few seconds, at the screen's top left.
+    void Draw(Draw2D* draw, HostDisplayHandle* display) const;
 
     bool SaveState();
     bool LoadState();
