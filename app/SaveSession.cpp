@@ -72,24 +72,21 @@ void SaveSession::Start(const std::string& romPath) {
 
     std::string error;
     saveDirOk_ = PrepareFolder(saveDir_, &error);
-    if (!saveDirOk_) {
-        Tell(error + "; the game runs, but nothing will be saved");
-        return;
-    }
+    if (!saveDirOk_) Tell(error + "; the game runs, but nothing will be saved");
+    // Saves already in a folder that cannot be written are still played.
     std::string message;
     const WsMemoryView battery = ws_battery_memory();
-    if (battery.size > 0 &&
-        battery_.Open(saveDir_ + "/" + name_ + ".sav", battery.data, battery.size, &message) ==
-            BatteryFile::Opened::Refused)
-        refused_ = true;
+    if (battery.size > 0) battery_.Open(saveDir_ + "/" + name_ + ".sav", battery.data, battery.size, &message);
     Tell(message);
     message.clear();
     const WsMemoryView eeprom = ws_console_eeprom();
     const char* file = Model() ? "/console-color.eeprom" : "/console-mono.eeprom";
-    if (eeprom.size > 0 &&
-        console_.Open(saveDir_ + file, eeprom.data, eeprom.size, &message) == BatteryFile::Opened::Refused)
-        refused_ = true;
+    if (eeprom.size > 0) console_.Open(saveDir_ + file, eeprom.data, eeprom.size, &message);
     Tell(message);
+    if (!saveDirOk_) {
+        battery_.KeepReadOnly();
+        console_.KeepReadOnly();
+    }
 }
 
 void SaveSession::Frame() {

@@ -61,7 +61,6 @@ private:
     uint32_t cartSize_ = 0;
     BatteryFile battery_;
     BatteryFile console_;
-    bool refused_ = false;    // a save file was left alone
     int slot_ = 0;
     bool held_[4] = {};
     std::string message_;

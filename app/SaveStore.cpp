@@ -131,7 +131,8 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
 ReadResult ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>* out, std::string* error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
+        // No such file, or a path through something that is not a folder.
+        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
         *error = Reason();
         return ReadResult::Failed;
     }

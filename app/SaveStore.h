@@ -47,6 +47,8 @@ public:
     // False with a message when that write failed.
     bool Flush(std::string* message);
 
+    // Loaded, but never written in this run (a folder that takes no files).
+    void KeepReadOnly() { blocked_ = true; }
     bool Active() const { return memory_ != nullptr && !blocked_; }
     const std::string& Path() const { return path_; }
     // Writes done in this run, for the tests.

@@ -206,6 +206,7 @@ TEST_F(SaveSessionTest, UnwritableFolderIsToldAtStartAndExit) {
     const std::string atExit = testing::internal::GetCapturedStderr();
     EXPECT_EQ(atStart.rfind("zebwin: cannot create " + bad.string() + ": ", 0), 0u) << atStart;
     EXPECT_NE(atStart.find("nothing will be saved\n"), std::string::npos) << atStart;
+    EXPECT_EQ(std::count(atStart.begin(), atStart.end(), '\n'), 1) << atStart;
     EXPECT_EQ(atExit, "zebwin: nothing was saved: " + bad.string() + " cannot be written\n");
 }
 
