@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -296,14 +297,28 @@ uint64_t Fnv(const void* data, size_t size, uint64_t h = 1469598103934665603ull)
     return h;
 }
 
+// Every cartridge image the build assembled, in both folders.
+std::vector<fs::path> AllCartridges() {
+    std::vector<fs::path> carts;
+    for (const char* dir : {ZEB_CARTRIDGE_DIR, ZEB_TEST_CART_DIR}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().extension() == ".ws" || e.path().extension() == ".wsc") carts.push_back(e.path());
+    }
+    std::sort(carts.begin(), carts.end());
+    return carts;
+}
+
 // Save at frame N, run M frames, load, run M again: the same pictures and
 // sound, on every cartridge we have.
 TEST_F(SaveSessionTest, LoadedStateReplaysExactly) {
     constexpr int kN = 50, kM = 60;
-    for (const char* cart :
-         {"demo.ws", "vidmono.ws", "vidcolor.wsc", "cputest.ws", "cpubench.ws", "sramboot.ws", "eepboot.ws"}) {
-        SCOPED_TRACE(cart);
-        EmulatorApp& app = Start(cart);
+    const std::vector<fs::path> carts = AllCartridges();
+    ASSERT_GE(carts.size(), 7u);
+    for (const fs::path& path : carts) {
+        SCOPED_TRACE(path.string());
+        fs::copy_file(path, dir_ / path.filename(), fs::copy_options::overwrite_existing);
+        EmulatorApp& app = Start(path.filename().string().c_str());
         FrameTrace trace;
         WsCallbacks callbacks;
         callbacks.user = &trace;
