@@ -60,12 +60,24 @@ struct WsVideoState {
 
 struct WsSoundState {
     int32_t wave_base;               // RAM offset of the 64-byte wave area, -1 when none
+    uint16_t noise_lfsr;             // channel 4's 15-bit shift register, ports 0x92/0x93
+};
+
+// Interrupt controller, timers and the serial port's send side.
+struct WsIrqState {
+    uint8_t status;                  // 0xB4: latched requests
+    uint8_t request;                 // the CPU's interrupt line: status != 0
+    uint8_t vector;                  // 0xB0's base + the highest latched bit
+    uint16_t keys;                   // keypad rows as last sampled for the key interrupt
+    uint16_t htimer;                 // 0xA8/0xA9: horizontal-blank timer counter
+    uint16_t vtimer;                 // 0xAA/0xAB: vertical-blank timer counter
+    uint8_t serial_busy;             // lines until the byte being sent is out
 };
 
 struct WsDriverState {
     uint8_t current_line;
     uint32_t cycles_by_line;         // the timing hot keys move it
-    uint32_t random_state;           // slice-length generator
+    int32_t overshoot;               // cycles the CPU ran past the previous line's end
 };
 
 struct WsSystemState {
@@ -78,6 +90,7 @@ struct WsMachine {
     WsIoState io;
     WsVideoState video;
     WsSoundState sound;
+    WsIrqState irq;
     WsDriverState driver;
     WsSystemState system;
     WsCartHeader cart;
@@ -103,7 +116,7 @@ inline uint16_t (&ws_color_palette)[256] = ws_machine.video.color_palette;
 inline int32_t& ws_wave_base = ws_machine.sound.wave_base;
 inline uint8_t& ws_current_line = ws_machine.driver.current_line;
 inline uint32_t& ws_cyclesByLine = ws_machine.driver.cycles_by_line;
-inline uint32_t& ws_random_state = ws_machine.driver.random_state;
+inline WsIrqState& ws_irq = ws_machine.irq;
 inline uint8_t& ws_color_mode = ws_machine.system.color;
 inline uint8_t (&ws_rom_header)[10] = ws_machine.cart.raw;
 

@@ -1,0 +1,107 @@
+// Our test cartridges that leave their results in RAM, on the whole
+// machine through the boundary: interrupts, timers, HLT, port read-back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ws.h"
+
+namespace {
+
+constexpr uint32_t kResults = 0x0400;
+constexpr uint16_t kDoneMark = 0xC0DE;
+
+uint16_t ram16(uint32_t a) {
+  return uint16_t(ws_machine.memory.internal_ram[a] | ws_machine.memory.internal_ram[a + 1] << 8);
+}
+
+// Runs until the cartridge marks its results done; false if it never does.
+bool run_to_done(const char* name, int model, int max_frames) {
+  const std::string path = std::string(ZEB_CARTRIDGE_DIR) + "/" + name;
+  if (!ws_load_file(path.c_str(), model)) return false;
+  for (int frame = 0; frame < max_frames; ++frame) {
+    if (ram16(kResults + 0xFE) == kDoneMark) return true;
+    ws_run_frame(0);
+  }
+  return ram16(kResults + 0xFE) == kDoneMark;
+}
+
+struct Expected {
+  int index;
+  uint16_t value;
+  const char* how;
+};
+
+TEST(IrqCartridge, LatchPriorityTimersAndHlt) {
+  const Expected expected[] = {
+      {0, 144, "HLT with IF clear ends at the vertical blank's line"},
+      {1, 0x40, "and the request is still latched"},
+      {2, 1, "the latched request is taken at STI"},
+      {3, 0x26, "port 0xB0 reads base + pending bit"},
+      {5, 0xD0, "three requests latched with IF clear"},
+      {4, 0x0607, "taken highest first: timer 7, vertical blank 6"},
+      {6, 4, "then the line match"},
+      {7, 80, "counter loaded with 100, 20 lines later"},
+      {8, 10, "auto-repeat every 4 lines, over 40 lines"},
+      {9, 4, "the repeating counter is back at its reload"},
+      {10, 8, "a HLT main loop runs once per frame"},
+      {11, 4, "vertical timer with reload 2 over 8 frames"},
+      {12, 1, "serial send handled once, then turned off"},
+      {13, 0x84, "serial status: enabled, send buffer empty"},
+  };
+  for (int model : {WS_MODEL_MONO, WS_MODEL_COLOR}) {
+    ASSERT_TRUE(run_to_done("irqtest.ws", model, 100)) << model;
+    for (const Expected& e : expected)
+      EXPECT_EQ(ram16(kResults + 2 * e.index), e.value) << "result " << e.index << ": " << e.how << " (model " << model << ")";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint8_t kLeftAlone = 0xEE;
+
+// What each port reads after 0xFF was written to it: on a mono console, on
+// a Color in mono mode and in colour mode. 0x90 is a mono console's open bus.
+struct ReadBack {
+  uint8_t port;
+  uint8_t mono, color_mono, color;
+};
+
+const ReadBack kReadBack[] = {
+    {0x00, 0x3F, 0x3F, 0x3F}, {0x01, 0x07, 0x07, 0xFF}, {0x03, 0xFF, 0xFF, 0xFF}, {0x04, 0x1F, 0x1F, 0x3F},
+    {0x05, 0x7F, 0x7F, 0x7F}, {0x07, 0x77, 0x77, 0xFF}, {0x0F, 0xFF, 0xFF, 0xFF}, {0x15, 0x3F, 0x3F, 0x3F},
+    {0x18, 0x00, 0x00, 0x00}, {0x19, 0x90, 0x00, 0x00}, {0x1B, 0x90, 0x00, 0x00}, {0x1C, 0xFF, 0xFF, 0xFF},
+    {0x20, 0x77, 0x77, 0x77}, {0x28, 0x70, 0x70, 0x70}, {0x29, 0x77, 0x77, 0x77}, {0x30, 0x77, 0x77, 0x77},
+    {0x3E, 0x70, 0x70, 0x70}, {0x40, 0x90, 0x00, 0xFE}, {0x42, 0x90, 0x00, 0x0F}, {0x43, 0x90, 0x00, 0x00},
+    {0x47, 0x90, 0x00, 0xFF}, {0x49, 0x90, 0x00, 0x00}, {0x4C, 0x90, 0x00, 0x0F}, {0x51, 0x90, 0x00, 0x00},
+    {0x5F, 0x90, 0x00, 0x00}, {0x6A, 0x90, 0xFF, 0xFF}, {0x6B, 0x90, 0x6F, 0x6F}, {0x70, 0x90, 0x00, 0x00},
+    {0x7F, 0x90, 0x00, 0x00}, {0x80, 0xFF, 0xFF, 0xFF}, {0x81, 0x07, 0x07, 0x07}, {0x8D, 0x1F, 0x1F, 0x1F},
+    {0x8E, 0x17, 0x17, 0x17}, {0x90, 0xEF, 0xEF, 0xEF}, {0x91, 0x8F, 0x8F, 0x8F}, {0x92, 0x00, 0x00, 0x00},
+    {0x93, 0x00, 0x00, 0x00}, {0x94, 0x0F, 0x0F, 0x0F}, {0x97, 0x03, 0x03, 0x03}, {0x9B, 0x07, 0x07, 0x07},
+    {0x9C, 0x90, 0x00, 0x00}, {0x9E, 0x90, 0x03, 0x03}, {0x9F, 0x90, 0x00, 0x00}, {0xA0, 0x8D, 0x8F, 0x8F},
+    {0xA1, 0x90, 0x00, 0x00}, {0xA2, 0x0F, 0x0F, 0x0F}, {0xA3, 0x0F, 0x0F, 0x0F}, {0xA5, 0xFF, 0xFF, 0xFF},
+    {0xAC, 0x90, 0x00, 0x00}, {0xB1, 0x00, 0x00, 0x00}, {0xB5, 0x70, 0x70, 0x70},
+    {0xB6, 0x00, 0x00, 0x00}, {0xB7, 0x10, 0x10, 0x10}, {0xB8, 0x90, 0x00, 0x00}, {0xBF, 0x90, 0x00, 0x00},
+};
+
+TEST(ReadBackCartridge, UnusedBitsAndMissingPortsPerConsoleAndMode) {
+  for (int model : {WS_MODEL_MONO, WS_MODEL_COLOR}) {
+    ASSERT_TRUE(run_to_done("readback.ws", model, 10)) << model;
+    const uint8_t* first = ws_machine.memory.internal_ram + 0x1000;
+    const uint8_t* second = ws_machine.memory.internal_ram + 0x1100;
+    for (const ReadBack& r : kReadBack) {
+      const uint8_t before = model == WS_MODEL_MONO ? r.mono : r.color_mono;
+      const uint8_t after = model == WS_MODEL_MONO ? r.mono : r.color;
+      EXPECT_EQ(first[r.port], before) << std::hex << "port " << int(r.port) << " model " << model;
+      EXPECT_EQ(second[r.port], after) << std::hex << "port " << int(r.port) << " model " << model << ", 0x60 = 0x80";
+    }
+    EXPECT_EQ(first[0xB0], 0xF8) << "vector base with nothing latched";
+    EXPECT_EQ(first[0xB3], 0xC4) << "serial on, nothing being sent";
+    EXPECT_EQ(second[0xB3], 0xC0) << "the 0xFF just written to 0xB1 is still going out";
+    EXPECT_EQ(first[0x48], kLeftAlone);
+  }
+}
+
+}  // namespace
