@@ -68,6 +68,7 @@ int ws_run_line(uint16_t* framebuffer, int render) {
   if (ws_current_line == ws_ports[WS_PORT_LINE_CMP]) ws_irq_raise(WS_INT_LINE_MATCH);
   if (ws_current_line != WS_SCREEN_HEIGHT) return 0;
   ws_irq_vertical_blank();
+  ws_video_latch_sprites();
   return 1;
 }
 

@@ -52,10 +52,14 @@ struct WsIoState {
 };
 
 struct WsVideoState {
-    uint8_t mode;                    // 2: 2-bit, 6: 4-bit planar, 7: 4-bit packed
+    uint8_t mode;                    // 0: mono display; colour 2: 2-bit, 6: 4-bit planar, 7: 4-bit packed
     uint8_t shade_lut[8];            // from ports 0x1C-0x1F
     uint16_t mono_palette[16][4];    // from ports 0x20-0x3F
     uint16_t color_palette[256];     // RGB555, from RAM 0xFE00-0xFFFF
+    // The sprite table as copied at line 144: what the next frame draws.
+    uint8_t sprites[512];
+    uint8_t sprite_first;            // port 0x05 then
+    uint8_t sprite_count;            // port 0x06 then
 };
 
 struct WsSoundState {

@@ -96,6 +96,7 @@ TEST_F(Driver, RenderingDrawsOneLinePerCall) {
 }
 
 TEST_F(Driver, NothingIsDrawnWithoutTheRenderFlag) {
+  fake::port_write(0x60, 0x80);
   ws_ports[0x01] = 1;
   fake::ram_write16(0xFE00 + 2, 0x0F00);
   std::fill(frame_.begin(), frame_.end(), 0x1234);
