@@ -105,3 +105,42 @@ TEST(ReadBackCartridge, UnusedBitsAndMissingPortsPerConsoleAndMode) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint16_t kWhite = 0x7BDE, kGrey = 0x4210, kBlack = 0x0000;
+
+// sprites.ws moves 128 sprites from its vertical-blank handler and splits
+// the scroll from its line-match handler. A frame shows the sprite table
+// as the handler left it one blank earlier (the copy made at line 144),
+// and the split scroll of its own frame. On a Color the program asks for
+// the mono display.
+TEST(SpriteCartridge, EverySpriteWhereTheHandlerPutItFrameAfterFrame) {
+  for (int model : {WS_MODEL_MONO, WS_MODEL_COLOR}) {
+    const std::string path = std::string(ZEB_CARTRIDGE_DIR) + "/sprites.ws";
+    ASSERT_TRUE(ws_load_file(path.c_str(), model));
+    ws_set_color_scheme(0);
+    for (int round = 0; round < 12; ++round) {
+      ws_run_frame(1);
+      const int frames = ram16(0x0100);
+      ASSERT_EQ(frames, round) << "one vertical blank per frame, the first at the end of the first";
+      if (round < 2) continue;
+      const uint16_t* f = ws_frame_buffer();
+      auto at = [f](int x, int y) { return f[y * WS_SCREEN_WIDTH + x]; };
+      int misplaced = 0;
+      for (int i = 0; i < 128; ++i) {
+        const int x = (i % 16) * 13 + frames - 1, y = (i / 16) * 17 + 4;
+        if (at(x, y) != kBlack || at(x + 7, y + 7) != kBlack || at(x - 1, y) == kBlack || at(x + 8, y) == kBlack ||
+            at(x, y - 1) == kBlack)
+          ++misplaced;
+      }
+      EXPECT_EQ(misplaced, 0) << "frame " << frames << " model " << model;
+      for (int x = 0; x < WS_SCREEN_WIDTH; ++x) {
+        ASSERT_EQ(at(x, 70), x % 8 == 0 ? kGrey : kWhite) << "top, x " << x << " frame " << frames;
+        ASSERT_EQ(at(x, 85), (x + frames) % 8 == 0 ? kGrey : kWhite) << "split, x " << x << " frame " << frames;
+      }
+    }
+  }
+}
+
+}  // namespace
