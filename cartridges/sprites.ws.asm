@@ -7,6 +7,7 @@
 ; The program asks for port 0x60 = 0x0E: on a Color that is the mono
 ; display, so the picture is the same on both consoles.
 %include "wscart.inc"
+%include "picture.inc"
 
 %define BASE      0x20
 %define FRAMES    0x0100            ; word
@@ -18,14 +19,7 @@
     WS_CODE
 
 start:
-    cli
-    cld
-    xor ax, ax
-    mov ds, ax
-    mov es, ax
-    mov ss, ax
-    mov sp, 0x2000
-    out IO_DISP_CTRL, al
+    PICTURE_START 0x2000
     mov al, 0x0E
     out IO_VIDEO_MODE, al
     mov word [FRAMES], 0
@@ -49,25 +43,7 @@ start:
     mov cx, 256
     rep stosw
 
-    mov word [(BASE + 4) * 4], line_match
-    mov word [(BASE + 4) * 4 + 2], WS_CODE_SEG
-    mov word [(BASE + 6) * 4], vblank
-    mov word [(BASE + 6) * 4 + 2], WS_CODE_SEG
-    mov si, port_data
-.ports:
-    mov dx, [cs:si]                 ; dl = port, dh = value
-    cmp dl, 0xFF
-    je .run
-    mov al, dh
-    xor dh, dh
-    out dx, al
-    add si, 2
-    jmp .ports
-.run:
-    sti
-.idle:
-    hlt
-    jmp .idle
+    PICTURE_RUN BASE, line_match, vblank, port_data
 
 vblank:
     push ax

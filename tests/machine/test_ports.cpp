@@ -153,6 +153,21 @@ TEST_F(PortTest, Keypad) {
     }
 }
 
+// What the key interrupt samples: every selected row, 4 bits each.
+TEST_F(PortTest, SelectedKeysForTheKeyInterrupt) {
+    ws_buttons[WS_BUTTON_X1] = 1;
+    ws_buttons[WS_BUTTON_START] = 1;
+    struct Case {
+        uint8_t select;
+        uint16_t keys;
+    };
+    const Case cases[] = {{0x00, 0x000}, {0x10, 0x000}, {0x20, 0x010}, {0x40, 0x200}, {0x60, 0x210}, {0x70, 0x210}};
+    for (const Case& c : cases) {
+        ws_ports[0xB5] = c.select;
+        EXPECT_EQ(ws_io_selected_keys(), c.keys) << std::hex << int(c.select);
+    }
+}
+
 TEST_F(PortTest, RotationToggles) {
     EXPECT_EQ(ws_rotated, 0);
     ws_io_toggle_rotation();
