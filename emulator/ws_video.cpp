@@ -137,9 +137,10 @@ const uint16_t* active_colors() {
   return s_mono_colors;
 }
 
-// On the mono display index 0 is drawn in palettes without bit 2 (0-3 and
-// 8-11), on every layer; in colour modes it is transparent.
-inline bool zero_is_opaque(int palette) { return !ws_video_mode && (palette & 4) == 0; }
+// With 2-bit tiles (mono display and colour 2-bit) index 0 is drawn in
+// palettes without bit 2 (0-3 and 8-11), on every layer; with 4-bit tiles
+// it is always transparent.
+inline bool zero_is_opaque(int palette) { return ws_video_mode <= 2 && (palette & 4) == 0; }
 
 // Ports 0x04 and 0x07 keep fewer bits on the mono display.
 inline uint8_t map_bases() { return ws_ports[WS_PORT_MAP_BASE] & (ws_video_mode ? 0xFF : 0x77); }

@@ -536,6 +536,33 @@ TEST_F(Video, MonoIndexZeroOpacity) {
   }
 }
 
+// Colour modes follow the tile format: 2-bit tiles draw index 0 in
+// palettes 0-3 and 8-11, 4-bit tiles never do.
+TEST_F(Video, ColourIndexZeroOpacityFollowsTheTileFormat) {
+  struct Case { uint8_t mode; int palette; bool opaque; };
+  const Case cases[] = {{0x80, 2, true}, {0x80, 6, false}, {0x80, 10, true}, {0x80, 14, false},
+                        {0xA0, 1, true}, {0xE0, 2, false}, {0xC0, 10, false}};
+  for (const Case& c : cases) {
+    start(1);
+    fake::port_write(0x60, c.mode);
+    for (int p = 0; p < 16; ++p) fake::ram_write16(0xFE00 + static_cast<uint32_t>(p * 32), 0x0F00);  // index 0: red
+    fake::ram_write16(0xFE00 + 2 * 1, 0x000F);  // background, palette 0 colour 1: blue
+    fake::port_write(0x01, 0x01);
+    fill_map(0x0800, static_cast<uint16_t>(c.palette << 9));  // tile 0: all index 0
+    fake::port_write(0x07, 0x01);
+    const bool sprite = c.palette >= 8;
+    if (sprite) {
+      fake::ram_write16(0, static_cast<uint16_t>((c.palette - 8) << 9));
+      fake::ram_write(2, 0);
+      fake::ram_write(3, 0);
+      fake::port_write(0x06, 1);
+      ws_video_latch_sprites();
+    }
+    fake::port_write(0x00, sprite ? 0x04 : 0x01);
+    EXPECT_EQ(render(3)[3], c.opaque ? 0x7800 : 0x001E) << "mode " << std::hex << int(c.mode) << " palette " << std::dec << c.palette;
+  }
+}
+
 // With 0x00 bit 3 set a sprite shows inside the window (bit 12 clear) or
 // outside it (bit 12 set); with bit 3 clear, everywhere.
 TEST_F(Video, SpriteWindowSideComesFromBit12) {
