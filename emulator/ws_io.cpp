@@ -223,6 +223,7 @@ void ws_io_init() {
 void ws_io_reset() {
     std::memset(ws_buttons, 0, sizeof ws_buttons);
     std::memcpy(ws_ports, ws_port_init_values, sizeof ws_ports);
+    ws_eeprom_reset();
 }
 
 uint16_t ws_io_selected_keys() {
@@ -276,6 +277,11 @@ void ws_port_write(uint32_t port, uint8_t value) {
         ws_irq_port_write(p, value);
         return;
     }
+    if (ws_eeprom_is_port(p)) {
+        ws_ports[p] = value;
+        ws_eeprom_port_write(p, value);
+        return;
+    }
     switch (p) {
         // The line counter and the noise register are the hardware's own.
         case WS_PORT_LINE_CUR:
@@ -292,10 +298,6 @@ void ws_port_write(uint32_t port, uint8_t value) {
         case WS_PORT_DMA_CTRL:
             if (value & 0x80) run_dma();
             break;
-        case WS_PORT_IEEP_DATA:
-        case WS_PORT_IEEP_DATA + 1:
-        case WS_PORT_EEP_DATA:
-        case WS_PORT_EEP_DATA + 1: ws_eeprom_port_write(p, value); return;
         case WS_PORT_SND_NOISE:
             // Bit 3 clears the noise register and itself.
             if (value & 0x08) ws_machine.sound.noise_lfsr = 0;
