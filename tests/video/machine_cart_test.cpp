@@ -1,5 +1,6 @@
-// Our test cartridges that leave their results in RAM, on the whole
-// machine through the boundary: interrupts, timers, HLT, port read-back.
+// Our test cartridges that leave their results in RAM or on screen, on
+// both consoles, through the boundary: port read-back, sprites moved from
+// interrupt handlers. (tests/carts/irqtest checks interrupts and timers.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,36 +25,6 @@ bool run_to_done(const char* name, int model, int max_frames) {
     ws_run_frame(0);
   }
   return ram16(kResults + 0xFE) == kDoneMark;
-}
-
-struct Expected {
-  int index;
-  uint16_t value;
-  const char* how;
-};
-
-TEST(IrqCartridge, LatchPriorityTimersAndHlt) {
-  const Expected expected[] = {
-      {0, 144, "HLT with IF clear ends at the vertical blank's line"},
-      {1, 0x40, "and the request is still latched"},
-      {2, 1, "the latched request is taken at STI"},
-      {3, 0x26, "port 0xB0 reads base + pending bit"},
-      {5, 0xD0, "three requests latched with IF clear"},
-      {4, 0x0607, "taken highest first: timer 7, vertical blank 6"},
-      {6, 4, "then the line match"},
-      {7, 80, "counter loaded with 100, 20 lines later"},
-      {8, 10, "auto-repeat every 4 lines, over 40 lines"},
-      {9, 4, "the repeating counter is back at its reload"},
-      {10, 8, "a HLT main loop runs once per frame"},
-      {11, 4, "vertical timer with reload 2 over 8 frames"},
-      {12, 1, "serial send handled once, then turned off"},
-      {13, 0x84, "serial status: enabled, send buffer empty"},
-  };
-  for (int model : {WS_MODEL_MONO, WS_MODEL_COLOR}) {
-    ASSERT_TRUE(run_to_done("irqtest.ws", model, 100)) << model;
-    for (const Expected& e : expected)
-      EXPECT_EQ(ram16(kResults + 2 * e.index), e.value) << "result " << e.index << ": " << e.how << " (model " << model << ")";
-  }
 }
 
 }  // namespace

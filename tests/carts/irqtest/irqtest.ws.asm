@@ -1,7 +1,7 @@
 ; Interrupt controller, timers and HLT as a program uses them. Each check
-; stores a word in RAM from 0000:0400 (see tests/video/irq_cart_test.cpp
-; for what each should hold), then DONE_MARK goes to 0000:04FE and the
-; program waits in a HLT loop with interrupts off.
+; stores a word in RAM from 0000:0400 (test.ini says what each should hold
+; and why), then DONE_MARK goes to 0000:04FE and the program waits in a
+; HLT loop with interrupts off.
 %include "wscart.inc"
 
 %define RES        0x0400
