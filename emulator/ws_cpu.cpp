@@ -227,6 +227,16 @@ void ws_cpu_interrupt(uint32_t vector_address) {
   enter_interrupt(vector_address, kWsCpuIrqEntryCycles);
 }
 
+namespace {
+
+// The interrupt controller's request, taken with IF set; the vector comes
+// from the controller (ws_irq.cpp keeps both in the record).
+[[gnu::noinline]] void take_hardware_interrupt() {
+  enter_interrupt(uint32_t(ws_irq.vector) * 4, kWsCpuIrqEntryCycles);
+}
+
+}  // namespace
+
 void ws_cpu_reset() {
   std::memset(&ws_cpu, 0, sizeof ws_cpu);
   ws_cpu_no_idle_skip = 0;
@@ -258,8 +268,15 @@ constexpr int64_t kFreeInstructionLimit = 256;
 
 int32_t ws_cpu_run(int32_t budget) {
   ws_cpu_cycles = budget;
+  // Halted: the whole run passes unless the controller requests.
+  if (ws_cpu.halted) {
+    if (!ws_irq.request) return budget > 0 ? budget : 0;
+    ws_cpu.halted = 0;
+  }
   int64_t steps_left = int64_t(budget) + kFreeInstructionLimit;
   while (ws_cpu_cycles > 0) {
+    // Hardware interrupts are accepted between instructions.
+    if (__builtin_expect(ws_irq.request & ws_cpu.int_flag, 0)) take_hardware_interrupt();
     // Single step: an instruction that began with TF set is followed by
     // INT 1 (so the POPF that sets TF runs one more instruction first).
     const uint8_t trap = ws_cpu.trap_flag;

@@ -27,6 +27,7 @@ struct ws_cpu_record {
   uint8_t int_flag;
   uint8_t dir_flag;
   uint8_t mul_latch;     // CF/OF of the last multiply; some divides copy it
+  uint8_t halted;        // after HLT, until the interrupt controller requests
 };
 
 // Decode and execution state; ws_cpu_reset leaves it alone except the
