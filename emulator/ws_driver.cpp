@@ -60,8 +60,13 @@ int ws_run_line(uint16_t* framebuffer, int render) {
   // skip that line's line-match interrupt.
   uint32_t per_line = ws_cycles_per_line();
   uint32_t c = static_cast<uint32_t>(ws_cpu_run(static_cast<int32_t>(per_line / 2 + (next_random() & 7))));
+  // Sound keeps the console's own 256 cycles a line whatever budget the CPU
+  // gets, so a frame is always 318 samples; half a line after each slice
+  // puts a port write within a sample of where it was made.
+  ws_sound_run(WS_SOUND_CYCLES_PER_LINE / 2);
   c += static_cast<uint32_t>(ws_cpu_run(static_cast<int32_t>(per_line / 2 + (next_random() & 7))));
   uint32_t lines = c >= 2 * per_line ? c / per_line : 1;
+  ws_sound_run(lines * WS_SOUND_CYCLES_PER_LINE - WS_SOUND_CYCLES_PER_LINE / 2);
 
   bool vblank = false;
   for (uint32_t k = 0; k < lines; ++k) {

@@ -130,8 +130,6 @@ void run_dma() {
     ws_ports[0x48] = 0;
 }
 
-bool is_sound_port(uint8_t p) { return (p >= 0x4E && p <= 0x51) || (p >= 0x80 && p <= 0x94); }
-
 }  // namespace
 
 // The console's EEPROM starts from its factory contents for every machine
@@ -190,6 +188,11 @@ void ws_port_write(uint32_t port, uint8_t value) {
     // Word OUTs to 0xFF and OUT DX reach here with numbers above 0xFF; like
     // the reads, the port decoder only sees the low 8 bits.
     const uint8_t p = uint8_t(port);
+    // The sound unit acts on every write to its ports, repeated values too.
+    if (ws_sound_owns_port(p)) {
+        ws_sound_port_write(p, value);
+        return;
+    }
     if (ws_ports[p] == value) return;
     ws_ports[p] = value;
     switch (p) {
@@ -200,9 +203,7 @@ void ws_port_write(uint32_t port, uint8_t value) {
         case 0xBB: ws_internal_eeprom[(internal_eeprom_word() * 2 + 1) & 0x3FF] = value; return;
         case 0xC4: ws_eeprom[cart_eeprom_index()] = value; return;
         case 0xC5: ws_eeprom[cart_eeprom_index() + 1] = value; return;
-        default:
-            if (is_sound_port(p)) ws_sound_port_write(p, value);
-            break;
+        default: break;
     }
     ws_video_port_write(p, value);
 }

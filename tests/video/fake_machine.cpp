@@ -78,6 +78,7 @@ static void note(const std::string& step) {
 void ws_memory_reset() { note("memory"); }
 void ws_io_reset() { note("io"); }
 void ws_sound_reset() { note("sound"); }
+void ws_sound_run(uint32_t) {}
 void ws_cpu_reset() { note("cpu"); }
 
 void ws_cpu_set_reg(int32_t id, uint32_t value) {
