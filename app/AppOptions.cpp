@@ -116,6 +116,7 @@ void AppOptions::Register(CommandLine* commandLine) {
                      "run N console frames flat out without a window; print their rate,\n"
                      "                        its ratio to the console's 75.47 per second and peak memory",
                      NumberOption(1, INT64_C(1) << 40, [this](int64_t n) { benchmark = n; }));
+    audio.Register(commandLine);
 }
 
 void AppOptions::Apply(HostInstance* instance) const {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "AudioSync.h"
+
 class CommandLine;
 struct HostInstance;
 
@@ -21,6 +23,7 @@ struct AppOptions {
     int scale = 1;
     std::vector<ScriptedKey> keys;
     int64_t benchmark = 0;  // console frames to run flat out; 0: no benchmark
+    AudioOptions audio;
 
     void Register(CommandLine* commandLine);
     // Queues the held keys as key messages of the run's input script.

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "AudioSync.h"
 #include "Engine.h"
 #include "Rect.h"
 #include "Texture.h"
@@ -30,6 +31,9 @@ public:
     // Benchmark: every update runs a full batch whatever the clock says,
     // and the program quits once `frames` console frames have run.
     void SetFlatOut(uint64_t frames) { flatOutFrames = frames; }
+    // Before Init: the sound options; the record must outlive the
+    // application, which sets its `failed` when the capture fails.
+    void SetAudioOptions(AudioOptions* options) { audioOptions = options; }
 
     int Init() override;
     void Exit() override;
@@ -56,6 +60,7 @@ public:
     uint32_t TimeRemainder() const { return timeRemainder; }
     uint64_t ConsoleFramesRun() const { return consoleFramesRun; }
     uint64_t ConsoleFramesSkipped() const { return consoleFramesSkipped; }
+    const AudioSync& Sound() const { return audioSync; }
     uint16_t* FrameBuffer() const { return frameBuffer; }
     size_t FrameBufferBytes() const { return frameBufferBytes; }
     const Texture* FrameTexture() const { return texture; }
@@ -63,6 +68,11 @@ public:
 
 private:
     void RunConsoleFrame(int render);
+    // Sound hooks (AudioSync.cpp).
+    bool StartSound();
+    void SoundKeys();
+    void SoundFlush();
+    void StopSound();
 
     const char* romPath;
     int32_t systemSelect;
@@ -91,4 +101,6 @@ private:
     bool loadFailed = false;
     uint64_t consoleFramesRun = 0;
     uint64_t consoleFramesSkipped = 0;
+    AudioOptions* audioOptions = nullptr;
+    AudioSync audioSync;
 };

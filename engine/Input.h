@@ -15,7 +15,8 @@ enum : int {
     KEY_0 = 10,
     KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8,
     KEY_9 = 19,
-    KEY_COUNT = 20,
+    KEY_M = 20,
+    KEY_COUNT = 21,
 };
 
 // State bits of a key or mouse button.

@@ -140,6 +140,7 @@ public:
     }
 
     void Shutdown() override {
+        DropStream();
         if (audioInit) {
             QuietStderr quiet;
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -223,29 +224,83 @@ public:
     }
 
     uint32_t OpenAudio() override {
-        if (!SoundSystemPresent()) return 0;
+        if (!SoundSystemPresent() || audioDevice) return 0;
         QuietStderr quiet;
         if (!audioInit) {
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
             audioInit = true;
         }
         SDL_AudioSpec want{};
-        want.freq = 44100;
+        want.freq = 48000;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
-        want.samples = 1024;
-        // Opened paused and never fed: nothing in the program plays sound.
-        SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        // Small device blocks keep the queue level fine-grained.
+        want.samples = 512;
+        SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &audioSpec, SDL_AUDIO_ALLOW_ANY_CHANGE);
+        if (id == 0) return 0;
+        audioDevice = id;
+        SDL_PauseAudioDevice(id, 0);
         return id;
     }
 
     void CloseAudio(uint32_t device) override {
         QuietStderr quiet;
         SDL_CloseAudioDevice(device);
+        if (device != audioDevice) return;
+        DropStream();
+        audioDevice = 0;
+    }
+
+    bool QueueAudio(uint32_t device, const int16_t* stereo, uint32_t frames, uint32_t sourceRate) override {
+        if (device != audioDevice || sourceRate == 0) return false;
+        // SDL's stream resamples at a fixed ratio: a new source rate ends the
+        // old stream (its tail is played) and starts a new one.
+        if (!stream || sourceRate != streamRate) {
+            if (stream) {
+                SDL_AudioStreamFlush(stream);
+                Drain();
+                DropStream();
+            }
+            stream = SDL_NewAudioStream(AUDIO_S16SYS, 2, int(sourceRate), audioSpec.format, audioSpec.channels,
+                                        audioSpec.freq);
+            if (!stream) return false;
+            streamRate = sourceRate;
+        }
+        if (SDL_AudioStreamPut(stream, stereo, int(frames * 4)) != 0) return false;
+        return Drain();
+    }
+
+    uint32_t QueuedAudioUs(uint32_t device) override {
+        if (device != audioDevice || audioSpec.freq <= 0) return 0;
+        const uint32_t frameBytes = uint32_t(SDL_AUDIO_BITSIZE(audioSpec.format) / 8) * audioSpec.channels;
+        uint64_t bytes = SDL_GetQueuedAudioSize(device);
+        if (stream) bytes += uint64_t(SDL_AudioStreamAvailable(stream));
+        return uint32_t(bytes / frameBytes * 1000000 / uint64_t(audioSpec.freq));
     }
 
 private:
     bool audioInit = false;
+    SDL_AudioDeviceID audioDevice = 0;
+    SDL_AudioSpec audioSpec{};
+    SDL_AudioStream* stream = nullptr;
+    uint32_t streamRate = 0;
+    uint8_t converted[16384];
+
+    // Moves what the stream has converted into the device's queue.
+    bool Drain() {
+        for (;;) {
+            const int got = SDL_AudioStreamGet(stream, converted, sizeof converted);
+            if (got < 0) return false;
+            if (got == 0) return true;
+            if (SDL_QueueAudio(audioDevice, converted, uint32_t(got)) != 0) return false;
+        }
+    }
+
+    void DropStream() {
+        if (stream) SDL_FreeAudioStream(stream);
+        stream = nullptr;
+        streamRate = 0;
+    }
 
     static intptr_t PointerParam(HostWindow* window, int wx, int wy) {
         int w = 0, h = 0, x = 0, y = 0;
