@@ -8,36 +8,39 @@
 
 namespace {
 
-uint32_t s_audioRate = 0;
+uint32_t s_audioNominal = 0;
+uint32_t s_audioActual = 0;
 
-// A sound device that plays at a fixed rate of the host clock and converts
-// by counting: frames at one rate become the same time at another.
+// A sound device that converts to its nominal rate by counting (frames at
+// one rate become the same time at another) and plays at its actual rate
+// of the host clock, as a real device's crystal is a little off.
 class SimulatedAudio {
 public:
-    explicit SimulatedAudio(uint32_t rateHz) : rate(rateHz), lastMs(HostClock::Milliseconds()) {}
+    SimulatedAudio(uint32_t nominalHz, uint32_t actualHz)
+        : nominal(nominalHz), actual(actualHz), lastMs(HostClock::Milliseconds()) {}
 
     void Queue(uint32_t frames, uint32_t sourceRate) {
         Play();
-        const uint64_t scaled = uint64_t(frames) * rate + carry;
+        const uint64_t scaled = uint64_t(frames) * nominal + carry;
         queued += scaled / sourceRate;
         carry = scaled % sourceRate;
     }
     uint32_t QueuedUs() {
         Play();
-        return uint32_t(queued * 1000000 / rate);
+        return uint32_t(queued * 1000000 / nominal);
     }
 
 private:
     void Play() {
         const uint32_t now = HostClock::Milliseconds();
-        const uint64_t due = uint64_t(uint32_t(now - lastMs)) * rate + playedCarry;
+        const uint64_t due = uint64_t(uint32_t(now - lastMs)) * actual + playedCarry;
         lastMs = now;
         const uint64_t played = due / 1000;
         playedCarry = due % 1000;
         queued = played >= queued ? 0 : queued - played;
     }
 
-    uint32_t rate;
+    uint32_t nominal, actual;
     uint32_t lastMs;
     uint64_t queued = 0, carry = 0, playedCarry = 0;
 };
@@ -59,8 +62,8 @@ public:
     void Poll(std::deque<HostMessage>*) override {}
     void Refresh(HostWindow*) override {}
     uint32_t OpenAudio() override {
-        if (s_audioRate == 0 || audio) return 0;
-        audio.reset(new SimulatedAudio(s_audioRate));
+        if (s_audioNominal == 0 || s_audioActual == 0 || audio) return 0;
+        audio.reset(new SimulatedAudio(s_audioNominal, s_audioActual));
         return 1;
     }
     void CloseAudio(uint32_t) override { audio.reset(); }
@@ -78,4 +81,7 @@ private:
 
 HostBackendImpl* HostBackendImpl::CreateHeadless() { return new HeadlessBackend(); }
 
-void HostUi::SetHeadlessAudioRate(uint32_t rateHz) { s_audioRate = rateHz; }
+void HostUi::SetHeadlessAudio(uint32_t nominalHz, uint32_t actualHz) {
+    s_audioNominal = nominalHz;
+    s_audioActual = actualHz;
+}

@@ -80,7 +80,8 @@ public:
     static void CloseAudioDevice(uint32_t device);
     static bool QueueAudio(uint32_t device, const int16_t* stereo, uint32_t frames, uint32_t sourceRate);
     static uint32_t QueuedAudioUs(uint32_t device);
-    // Headless back end: a simulated device that plays `rateHz` frames per
-    // second of the virtual clock; 0 (the default) means no device.
-    static void SetHeadlessAudioRate(uint32_t rateHz);
+    // Headless back end: a simulated device of nominalHz frames per second
+    // that plays actualHz of them per second of the host clock; 0 (the
+    // default) means no device.
+    static void SetHeadlessAudio(uint32_t nominalHz, uint32_t actualHz);
 };
