@@ -158,14 +158,14 @@ int wave_sample(int channel) {
     return (ws_internal_ram[at] >> ((pos & 1) * 4)) & 0x0F;
 }
 
-// One-pole high-pass near 2 Hz: the mixer's sums are all positive.
+// One-pole high-pass near 2 Hz: the mixer's sums are all positive. The
+// output is kept with 16 more bits, or its rounding would hold it off zero.
 int16_t remove_dc(int side, int32_t in) {
-    int32_t out = in - ws_sound.dc_in[side] + int32_t((int64_t(ws_sound.dc_out[side]) * 65503) >> 16);
+    const int64_t fine = (int64_t(in - ws_sound.dc_in[side]) << 16) + ((ws_sound.dc_out[side] * 65503) >> 16);
     ws_sound.dc_in[side] = in;
-    ws_sound.dc_out[side] = out;
-    if (out > 32767) out = 32767;
-    if (out < -32768) out = -32768;
-    return int16_t(out);
+    ws_sound.dc_out[side] = fine;
+    const int64_t out = (fine + 0x8000) >> 16;
+    return int16_t(out > 32767 ? 32767 : out < -32768 ? -32768 : out);
 }
 
 int32_t clip16(int32_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : v; }

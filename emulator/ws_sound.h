@@ -25,7 +25,7 @@ struct WsSoundState {
     int16_t hyper_out[2];        // what the headphones hear now, left and right
     // The DC blocker on the way out, per side.
     int32_t dc_in[2];
-    int32_t dc_out[2];
+    int64_t dc_out[2];           // 1/65536 steps
 };
 
 extern WsSoundState ws_sound;
