@@ -64,17 +64,17 @@ int AudioPacer::FramesDue(uint32_t queuedUs) {
 AudioSync::~AudioSync() { delete pacer; }
 
 bool AudioSync::Start(const AudioOptions& options, Audio* device) {
-    ws_sound_use_speaker(options.speaker ? 1 : 0);
+    ws_set_audio_output(options.speaker ? 1 : 0);
     volume = options.volume;
     audio = options.noSound ? nullptr : device;
     playing = audio && audio->HasDevice();
     if (playing) {
         delete pacer;
-        pacer = new AudioPacer(WS_SOUND_RATE, kConsoleFrameUs, kMaxFramesPerUpdate);
+        pacer = new AudioPacer(WS_AUDIO_RATE, kConsoleFrameUs, kMaxFramesPerUpdate);
         ApplyLevel();
     }
     if (!options.wavPath.empty()) {
-        if (!wav.Open(options.wavPath, WS_SOUND_RATE)) {
+        if (!wav.Open(options.wavPath, WS_AUDIO_RATE)) {
             error = wav.Error();
             return false;
         }
@@ -85,25 +85,22 @@ bool AudioSync::Start(const AudioOptions& options, Audio* device) {
 
 int AudioSync::FramesDue() { return pacer ? pacer->FramesDue(audio->QueuedUs()) : 0; }
 
-bool AudioSync::Flush() {
-    int16_t block[2 * 1024];
-    bool ok = true;
-    for (;;) {
-        const uint32_t n = ws_sound_take(block, 1024);
-        if (n == 0) break;
-        if (playing) {
-            // An empty queue once playing has begun is a gap the listener hears.
-            if (sent > 0 && audio->QueuedUs() == 0) ++underruns;
-            audio->Play(block, n, pacer->SourceRate());
-            sent += n;
-        }
-        if (capturing && !wav.Write(block, n)) {
-            error = wav.Error();
-            capturing = false;
-            ok = false;
-        }
+void AudioSync::FromCore(void* user, const int16_t* stereo, uint32_t frames) {
+    static_cast<AudioSync*>(user)->Take(stereo, frames);
+}
+
+void AudioSync::Take(const int16_t* stereo, uint32_t frames) {
+    if (playing) {
+        // An empty queue once playing has begun is a gap the listener hears.
+        if (sent > 0 && audio->QueuedUs() == 0) ++underruns;
+        audio->Play(stereo, frames, pacer->SourceRate());
+        sent += frames;
     }
-    return ok;
+    if (capturing && !wav.Write(stereo, frames)) {
+        error = wav.Error();
+        capturing = false;
+        failed = true;
+    }
 }
 
 bool AudioSync::Finish() {
@@ -144,8 +141,8 @@ void EmulatorApp::SoundKeys() {
     if (input->keyState[KEY_M] & KEY_STATE_PRESSED) audioSync.ToggleMute();
 }
 
-void EmulatorApp::SoundFlush() {
-    if (audioSync.Flush()) return;
+void EmulatorApp::SoundCheck() {
+    if (!audioSync.NewFailure()) return;
     std::fprintf(stderr, "zebwin: --wav: %s\n", audioSync.Error().c_str());
     if (audioOptions) audioOptions->failed = true;
     Quit();

@@ -49,8 +49,8 @@ private:
     uint32_t rate;
 };
 
-// The application's side of sound: takes the console's samples after
-// each batch of frames and sends them to the device and the WAV file.
+// The application's side of sound: takes the console's samples as each
+// frame ends and sends them to the device and the WAV file.
 class AudioSync {
 public:
     AudioSync() = default;
@@ -64,9 +64,16 @@ public:
     // True when the device paces the console.
     bool Paced() const { return pacer != nullptr; }
     int FramesDue();
-    // Sends what the console mixed since the last call; false when the
-    // WAV file failed (Error says why).
-    bool Flush();
+    // The core's audio callback (user: the AudioSync): the samples of one
+    // console frame go to the device and the WAV file.
+    static void FromCore(void* user, const int16_t* stereo, uint32_t frames);
+    void Take(const int16_t* stereo, uint32_t frames);
+    // True, once, after the WAV file failed (Error says why).
+    bool NewFailure() {
+        const bool f = failed;
+        failed = false;
+        return f;
+    }
     // Ends the capture; false when its file could not be completed.
     bool Finish();
     void ToggleMute();
@@ -87,6 +94,7 @@ private:
     bool muted = false;
     bool playing = false;
     bool capturing = false;
+    bool failed = false;
     uint64_t underruns = 0;
     uint64_t sent = 0;
 };

@@ -13,20 +13,13 @@
 
 namespace {
 
-// Guard against a machine that never reaches its vertical blank: a frame
-// is 159 lines and every call advances at least one.
-constexpr int kMaxLinesPerFrame = 4 * 159;
-
-enum ButtonIndex { X1, X2, X3, X4, BUTTON_A, BUTTON_B, BUTTON_START };
+void LogFromCore(void*, const char* text) { LogPrint("%s", text); }
 
 }  // namespace
 
 EmulatorApp::EmulatorApp(const HostContext& context) : Engine(context) {
     LogOpen();
     LogPrint("INICIANDO....\n");
-    colorMasks[0] = 0x7C00;
-    colorMasks[1] = 0x3E0;
-    colorMasks[2] = 0x1F;
     draw->Clear(255, 255, 255);
     started = 0;
     rotated = 0;
@@ -45,8 +38,6 @@ EmulatorApp::~EmulatorApp() {
     if (draw) draw->SetTexture(nullptr);
     delete texture;
     texture = nullptr;
-    delete[] frameBuffer;
-    frameBuffer = nullptr;
 }
 
 void EmulatorApp::Exit() { PlatformExit(); }
@@ -56,6 +47,11 @@ int EmulatorApp::Init() {
     SetFrameRate(engineRate);
     colorScheme = 0;
     LogPrint("ws_rom_path rom:  %s \n", romPath);
+    WsCallbacks callbacks;
+    callbacks.log = LogFromCore;
+    callbacks.user = &audioSync;
+    callbacks.audio = AudioSync::FromCore;
+    ws_set_callbacks(callbacks);
     if (!ws_init(romPath)) {
         // The log has the loader's lines; the user also gets one line and,
         // through LoadFailed, a nonzero exit code.
@@ -67,19 +63,11 @@ int EmulatorApp::Init() {
     }
     LogPrint("ws_init rom:  %s \n", romPath);
     rotated = ws_rom_is_rotated();
-    if (rotated) {
-        appWidth = 240;
-        appHeight = 320;
-    } else {
-        appWidth = 320;
-        appHeight = 240;
-    }
     started = 1;
     ws_set_system(systemSelect);
     ws_set_color_scheme(colorScheme);
     ws_reset();
-    frameBufferBytes = static_cast<size_t>(appWidth) * appHeight * 2;
-    frameBuffer = new uint16_t[frameBufferBytes / 2]();
+    std::memset(frameBuffer, 0, sizeof frameBuffer);
     frameCount = 0;
     framesDue = 0;
     timeRemainder = 0;
@@ -128,34 +116,33 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     consoleFramesSkipped += owed - static_cast<uint64_t>(run);
     for (int i = 1; i < run; ++i) RunConsoleFrame(0);
     RunConsoleFrame(1);
-    SoundFlush();
+    SoundCheck();
 
     frameCount++;
     if (flatOut && consoleFramesRun >= flatOutFrames) Quit();
     ReadButtons();
     ConvertFrame();
-    std::memcpy(textureStaging, frameBuffer, sizeof textureStaging);
     // Create releases the previous pixels first, so memory stays flat.
-    texture->Create(Texture::ATTR_RGB565, kConsoleWidth, kConsoleHeight, textureStaging, 2, nullptr);
+    texture->Create(Texture::ATTR_RGB565, kConsoleWidth, kConsoleHeight, frameBuffer, 2, nullptr);
     draw->SetTexture(texture);
     Rect dst = destRect;
     draw->DrawTextureScaled(&dst, nullptr);
 }
 
 void EmulatorApp::RunConsoleFrame(int render) {
-    for (int line = 0; line < kMaxLinesPerFrame; ++line)
-        if (ws_run_line(frameBuffer, render)) break;
+    ws_run_frame(render);
     consoleFramesRun++;
 }
 
 void EmulatorApp::ReadButtons() {
-    for (int i = 0; i < 7; ++i) ws_buttons[i] = 0;
-    if (input->IsKeyHeld(KEY_UP)) ws_buttons[X1] = 1;
-    if (input->IsKeyHeld(KEY_DOWN)) ws_buttons[X3] = 1;
-    if (input->IsKeyHeld(KEY_RIGHT)) ws_buttons[X2] = 1;
-    if (input->IsKeyHeld(KEY_LEFT)) ws_buttons[X4] = 1;
-    if (input->IsKeyHeld(KEY_0)) ws_buttons[BUTTON_A] = 1;
-    if (input->IsKeyHeld(KEY_1)) ws_buttons[BUTTON_B] = 1;
+    uint32_t buttons = 0;
+    auto press = [&buttons](WsButton b) { buttons |= 1u << b; };
+    if (input->IsKeyHeld(KEY_UP)) press(WS_BUTTON_X1);
+    if (input->IsKeyHeld(KEY_DOWN)) press(WS_BUTTON_X3);
+    if (input->IsKeyHeld(KEY_RIGHT)) press(WS_BUTTON_X2);
+    if (input->IsKeyHeld(KEY_LEFT)) press(WS_BUTTON_X4);
+    if (input->IsKeyHeld(KEY_0)) press(WS_BUTTON_A);
+    if (input->IsKeyHeld(KEY_1)) press(WS_BUTTON_B);
     if (input->IsKeyHeld(KEY_3)) {
         ws_cyclesByLine += 10;
         LogPrint("KeyClick KEY_3 - X _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
@@ -168,7 +155,8 @@ void EmulatorApp::ReadButtons() {
         ws_reset();
         Quit();
     }
-    if (input->IsKeyHeld(KEY_ESCAPE)) ws_buttons[BUTTON_START] = 1;
+    if (input->IsKeyHeld(KEY_ESCAPE)) press(WS_BUTTON_START);
+    ws_set_buttons(buttons);
     if (input->IsKeyHeld(KEY_OK)) LogPrint("KeyClick KEY_OK \n");
     if (input->IsKeyHeld(KEY_2)) LogPrint("KeyClick KEY_2 \n");
     if (input->IsKeyHeld(KEY_5)) LogPrint("KeyClick KEY_5 \n");
@@ -177,15 +165,14 @@ void EmulatorApp::ReadButtons() {
     if (input->IsKeyHeld(KEY_8)) LogPrint("KeyClick KEY_8 \n");
 }
 
-void EmulatorApp::ConvertFrame() {
-    for (int y = 0; y < kConsoleHeight; ++y) {
-        uint16_t* row = frameBuffer + y * kConsoleWidth;
-        for (int x = 0; x < kConsoleWidth; ++x) {
-            const uint16_t p = row[x];
-            const uint8_t r = static_cast<uint8_t>((p & colorMasks[0]) >> 10);
-            const uint8_t g = static_cast<uint8_t>((p & colorMasks[1]) >> 5);
-            const uint8_t b = static_cast<uint8_t>(p & colorMasks[2]);
-            row[x] = MakeRgb565(r * 8, g * 8, b * 8);
-        }
+void EmulatorApp::ConvertFrame() { ConvertPixels(ws_frame_buffer(), frameBuffer, kConsoleWidth * kConsoleHeight); }
+
+void EmulatorApp::ConvertPixels(const uint16_t* rgb555, uint16_t* rgb565, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t p = rgb555[i];
+        const uint8_t r = static_cast<uint8_t>((p & 0x7C00) >> 10);
+        const uint8_t g = static_cast<uint8_t>((p & 0x3E0) >> 5);
+        const uint8_t b = static_cast<uint8_t>(p & 0x1F);
+        rgb565[i] = MakeRgb565(r * 8, g * 8, b * 8);
     }
 }

@@ -3,33 +3,10 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t WS_SOUND_RATE = 24000;
 constexpr uint32_t WS_SOUND_CYCLES_PER_SAMPLE = 128;
 constexpr uint32_t WS_SOUND_CYCLES_PER_LINE = 256;
-
-// Everything the unit keeps between samples; plain data.
-struct WsSoundState {
-    int32_t wave_base;           // RAM offset of the 64-byte wave area, -1 when none was set
-    uint32_t counter[4];         // cycles since each channel's last step
-    uint8_t position[4];         // sample 0-31 of each channel's wave
-    uint16_t lfsr;               // channel 4's 15-bit noise register
-    uint32_t sweep_cycles;       // cycles since channel 3's last sweep step
-    uint32_t sample_cycles;      // cycles toward the next output sample
-    // Colour sound DMA: tick divider and the values last written to the ports.
-    uint32_t dma_cycles;
-    uint32_t dma_source_start;
-    uint32_t dma_length_start;
-    // Hyper Voice: the side the next input goes to and the output divider.
-    uint8_t hyper_next_right;
-    uint8_t hyper_samples;
-    int16_t hyper_out[2];        // what the headphones hear now, left and right
-    // The DC blocker on the way out, per side.
-    int32_t dc_in[2];
-    int64_t dc_out[2];           // 1/65536 steps
-};
-
-extern WsSoundState ws_sound;
-extern int32_t& ws_wave_base;
+// Room for a few frames' samples between hand-overs (a frame is 318).
+constexpr uint32_t WS_SOUND_BUFFER_FRAMES = 4096;
 
 void ws_sound_init();
 void ws_sound_reset();
@@ -48,9 +25,9 @@ void ws_sound_run(uint32_t cycles);
 // Output the host hears: the headphone mix (stereo, Hyper Voice) by
 // default, or the console's speaker (mono) when `speaker` is set.
 void ws_sound_use_speaker(int speaker);
-// Moves up to `max_frames` mixed stereo frames (left, right) into `out`
-// and returns how many. Frames nobody takes are kept up to
-// WS_SOUND_BUFFER_FRAMES; after that the newest are dropped.
-constexpr uint32_t WS_SOUND_BUFFER_FRAMES = 16384;
+// The samples mixed since the last hand-over go to `audio` (none: they are
+// dropped). ws_run_frame calls it with the frontend's audio callback.
+void ws_sound_hand_over(void (*audio)(void* user, const int16_t* stereo, uint32_t frames), void* user);
+// For tests: moves up to `max_frames` mixed frames (left, right) into
+// `out` and returns how many.
 uint32_t ws_sound_take(int16_t* out, uint32_t max_frames);
-uint32_t ws_sound_pending();

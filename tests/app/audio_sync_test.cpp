@@ -33,7 +33,7 @@ TEST(AudioPacer, QueueStaysInItsBandOverTenThousandFrames) {
             ASSERT_TRUE(host.Ok());
             AudioPlayer player;
             ASSERT_TRUE(player.HasDevice());
-            AudioPacer pacer(WS_SOUND_RATE, kConsoleFrameUs, kMaxFramesPerUpdate);
+            AudioPacer pacer(WS_AUDIO_RATE, kConsoleFrameUs, kMaxFramesPerUpdate);
             const std::vector<int16_t> frame(2 * 318, 0);
             uint32_t lowest = UINT32_MAX, highest = 0, frames = 0, updates = 0;
             int32_t largestCorrection = 0;
