@@ -1,4 +1,9 @@
 // Sound ports and the wave area of internal RAM.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "machine_fixture.h"
 #include "ws_internal.h"
 
@@ -258,4 +263,29 @@ TEST_F(ColorSoundTest, HyperVoiceTakesDmaBytesIntoBothSides) {
         EXPECT_EQ(port_word(0x64), c.left) << std::hex << int(c.control);
     }
 }
+
+// Through the boundary: every frame's samples reach the audio callback as
+// the frame ends, 2 per line; none are kept for a callback set later.
+TEST(SoundBoundary, EachFrameHandsItsSamplesToTheCallback) {
+    ASSERT_EQ(ws_load_file((std::string(ZEB_CARTRIDGE_DIR) + "/sound.ws").c_str(), WS_MODEL_MONO), 1);
+    ws_run_frame(0);  // no callback: dropped
+    struct Heard {
+        std::vector<uint32_t> frames;
+        int32_t peak = 0;
+    } heard;
+    WsCallbacks callbacks;
+    callbacks.user = &heard;
+    callbacks.audio = [](void* user, const int16_t* stereo, uint32_t frames) {
+        Heard& h = *static_cast<Heard*>(user);
+        h.frames.push_back(frames);
+        for (uint32_t i = 0; i < 2 * frames; ++i) h.peak = std::max(h.peak, std::abs(int32_t(stereo[i])));
+    };
+    ws_set_callbacks(callbacks);
+    for (int f = 0; f < 100; ++f) ws_run_frame(0);
+    ws_set_callbacks(WsCallbacks{});
+    ASSERT_EQ(heard.frames.size(), 100u);
+    for (uint32_t n : heard.frames) EXPECT_EQ(n, 318u);
+    EXPECT_GT(heard.peak, 1000) << "the cartridge's first tone";
+}
+
 }  // namespace
