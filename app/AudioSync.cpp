@@ -63,11 +63,11 @@ int AudioPacer::FramesDue(uint32_t queuedUs) {
 
 AudioSync::~AudioSync() { delete pacer; }
 
-bool AudioSync::Start(const AudioOptions& options, Audio* device) {
+bool AudioSync::Start(const AudioOptions& options, Audio* const* audioSlot) {
     ws_set_audio_output(options.speaker ? 1 : 0);
     volume = options.volume;
-    audio = options.noSound ? nullptr : device;
-    playing = audio && audio->HasDevice();
+    slot = options.noSound ? nullptr : audioSlot;
+    playing = Device() && Device()->HasDevice();
     if (playing) {
         delete pacer;
         pacer = new AudioPacer(WS_AUDIO_RATE, kConsoleFrameUs, kMaxFramesPerUpdate);
@@ -83,14 +83,18 @@ bool AudioSync::Start(const AudioOptions& options, Audio* device) {
     return true;
 }
 
-int AudioSync::FramesDue() { return pacer ? pacer->FramesDue(audio->QueuedUs()) : 0; }
+int AudioSync::FramesDue() {
+    Audio* audio = Device();
+    return pacer && audio ? pacer->FramesDue(audio->QueuedUs()) : 0;
+}
 
 void AudioSync::FromCore(void* user, const int16_t* stereo, uint32_t frames) {
     static_cast<AudioSync*>(user)->Take(stereo, frames);
 }
 
 void AudioSync::Take(const int16_t* stereo, uint32_t frames) {
-    if (playing) {
+    Audio* audio = Device();
+    if (playing && audio) {
         // An empty queue once playing has begun is a gap the listener hears.
         if (sent > 0 && audio->QueuedUs() == 0) ++underruns;
         audio->Play(stereo, frames, pacer->SourceRate());
@@ -119,7 +123,7 @@ void AudioSync::ToggleMute() {
 }
 
 void AudioSync::ApplyLevel() {
-    if (audio) audio->SetLevel(muted ? 0 : volume * 256 / 100);
+    if (Audio* audio = Device()) audio->SetLevel(muted ? 0 : volume * 256 / 100);
 }
 
 // The application's hooks.
@@ -127,7 +131,7 @@ void AudioSync::ApplyLevel() {
 bool EmulatorApp::StartSound() {
     static AudioOptions defaults;
     AudioOptions& options = audioOptions ? *audioOptions : defaults;
-    if (!audioSync.Start(options, audio)) {
+    if (!audioSync.Start(options, &audio)) {
         std::fprintf(stderr, "zebwin: --wav: %s\n", audioSync.Error().c_str());
         options.failed = true;
         return false;

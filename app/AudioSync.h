@@ -59,8 +59,10 @@ public:
     AudioSync& operator=(const AudioSync&) = delete;
 
     // Sets up the console's output, the device level and the capture.
-    // False when the WAV file cannot be started (Error says why).
-    bool Start(const AudioOptions& options, Audio* audio);
+    // `slot` is the engine's audio pointer, read at every use: the engine
+    // drops its audio on Quit while frames may still run. False when the
+    // WAV file cannot be started (Error says why).
+    bool Start(const AudioOptions& options, Audio* const* slot);
     // True when the device paces the console.
     bool Paced() const { return pacer != nullptr; }
     int FramesDue();
@@ -86,7 +88,9 @@ public:
 private:
     void ApplyLevel();
 
-    Audio* audio = nullptr;
+    Audio* Device() const { return slot ? *slot : nullptr; }
+
+    Audio* const* slot = nullptr;
     AudioPacer* pacer = nullptr;
     WavWriter wav;
     std::string error;

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Audio.h"
 #include "AudioPlayer.h"
 #include "AudioSync.h"
 #include "EmulatorApp.h"
 #include "HeadlessHost.h"
+#include "Input.h"
 #include "WavWriter.h"
 #include "host_time.h"
 #include "host_ui.h"
@@ -61,6 +63,42 @@ TEST(AudioPacer, QueueStaysInItsBandOverTenThousandFrames) {
         }
         HostUi::SetHeadlessAudio(0, 0);
     }
+}
+
+// The application with a (simulated) device: frames run when the queue
+// asks, whatever the clock owes, the mute key silences only the device,
+// and once Quit has dropped the engine's audio nothing touches it.
+TEST(AudioSync, TheDeviceQueuePacesTheApplication) {
+    HostUi::SetHeadlessAudio(48000, 48000);
+    {
+        HeadlessHost host(5000);
+        ASSERT_TRUE(host.Ok());
+        AudioOptions options;
+        EmulatorApp app(host.Context());
+        app.SetRomPath(ZEB_CARTRIDGE_DIR "/demo.ws");
+        app.SetAudioOptions(&options);
+        ASSERT_EQ(app.Init(), 0);
+        ASSERT_TRUE(app.Sound().Paced());
+        app.RunFramesAt(app.LastRunTime());
+        EXPECT_EQ(app.ConsoleFramesRun(), 4u) << "an empty queue wants 46 ms: four frames";
+        EXPECT_EQ(app.Sound().FramesSent(), 288u + 3u * 318u) << "the first frame ends at line 144";
+        app.RunFramesAt(app.LastRunTime() + 10 * kConsoleFrameUs);
+        EXPECT_EQ(app.ConsoleFramesRun(), 4u) << "the queue is full enough, whatever the clock says";
+        HostClock::Advance(20);
+        app.RunFramesAt(app.LastRunTime());
+        EXPECT_EQ(app.ConsoleFramesRun(), 6u);
+        EXPECT_EQ(app.audio->player->level, 256);
+        app.input->KeyDown(KEY_M);
+        app.RunFramesAt(app.LastRunTime());
+        EXPECT_TRUE(app.Sound().Muted());
+        EXPECT_EQ(app.audio->player->level, 0);
+        app.Quit();
+        HostClock::Advance(200);
+        app.RunFramesAt(app.LastRunTime());
+        EXPECT_EQ(app.ConsoleFramesRun(), 6u);
+        EXPECT_EQ(app.Sound().Underruns(), 0u);
+    }
+    HostUi::SetHeadlessAudio(0, 0);
 }
 
 class WavWriterTest : public ::testing::Test {
