@@ -51,11 +51,14 @@ AudioPacer::AudioPacer(uint32_t sourceRate, uint32_t frameLength, int most)
 int AudioPacer::FramesDue(uint32_t queuedUs) {
     // The average follows the level over about a second of updates.
     averageUs += (int64_t(queuedUs) * 16 - averageUs) / 128;
-    // 10 ms too full declares the samples 0.2 % faster, so they play shorter.
-    const int64_t errorUs = averageUs / 16 - int64_t(kTargetUs);
+    // Beyond the dead band, each 10 ms too full declares the samples 0.2 %
+    // faster, so they play shorter. Inside it the rate stays the console's:
+    // the device then takes the samples unconverted.
+    int64_t errorUs = averageUs / 16 - int64_t(kTargetUs);
+    errorUs = errorUs > kDeadBandUs ? errorUs - kDeadBandUs : errorUs < -kDeadBandUs ? errorUs + kDeadBandUs : 0;
     correctionPpm = int32_t(std::max<int64_t>(-kMaxCorrectionPpm, std::min<int64_t>(kMaxCorrectionPpm, errorUs / 5)));
     const int64_t wanted = int64_t(nominal) + int64_t(nominal) * correctionPpm / 1000000;
-    if (std::llabs(wanted - int64_t(rate)) >= int64_t(kRateStepHz)) rate = uint32_t(wanted);
+    if (correctionPpm == 0 || std::llabs(wanted - int64_t(rate)) >= int64_t(kRateStepHz)) rate = uint32_t(wanted);
     if (queuedUs >= kTargetUs) return 0;
     const int n = int((kTargetUs - queuedUs + frameUs - 1) / frameUs);
     return std::min(n, maxFrames);

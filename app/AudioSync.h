@@ -20,15 +20,16 @@ struct AudioOptions {
 
 // How far ahead of the device the console runs: frames are run whenever
 // the device's queue falls below the target, so the console follows the
-// device's clock. A slow correction of the rate the samples are declared
-// at (under half a percent) keeps the queue's average on the target even
-// when the device's clock is off.
+// device's clock. When the queue's average strays more than a few ms from
+// the target all the same (an engine that wakes late), the rate the
+// samples are declared at moves by up to 0.4 % to bring it back.
 class AudioPacer {
 public:
     static constexpr uint32_t kTargetUs = 46000;
     static constexpr uint32_t kLowUs = 40000;
     static constexpr uint32_t kHighUs = 60000;
     static constexpr int32_t kMaxCorrectionPpm = 4000;
+    static constexpr int64_t kDeadBandUs = 5000;
     // Declared rates move in steps of this many Hz, so the device's
     // converter is rebuilt seldom.
     static constexpr uint32_t kRateStepHz = 6;

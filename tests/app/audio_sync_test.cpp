@@ -65,6 +65,24 @@ TEST(AudioPacer, QueueStaysInItsBandOverTenThousandFrames) {
     }
 }
 
+// A queue that stays off its target for seconds moves the declared rate,
+// never by half a percent; near the target the rate is the console's.
+TEST(AudioPacer, CorrectionFollowsALastingError) {
+    struct Case {
+        uint32_t queuedUs;
+        int sign;
+    };
+    const Case cases[] = {{46000, 0}, {49000, 0}, {43000, 0}, {70000, 1}, {200000, 1}, {20000, -1}, {0, -1}};
+    for (const Case& c : cases) {
+        AudioPacer pacer(WS_AUDIO_RATE, kConsoleFrameUs, kMaxFramesPerUpdate);
+        for (int i = 0; i < 2000; ++i) pacer.FramesDue(c.queuedUs);
+        const int32_t ppm = pacer.CorrectionPpm();
+        EXPECT_EQ((ppm > 0) - (ppm < 0), c.sign) << c.queuedUs;
+        EXPECT_LT(std::abs(ppm), 5000) << c.queuedUs;
+        EXPECT_NEAR(double(pacer.SourceRate()), WS_AUDIO_RATE * (1 + ppm / 1e6), 6.0) << c.queuedUs;
+    }
+}
+
 // The application with a (simulated) device: frames run when the queue
 // asks, whatever the clock owes, the mute key silences only the device,
 // and once Quit has dropped the engine's audio nothing touches it.

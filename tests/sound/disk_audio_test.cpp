@@ -46,8 +46,8 @@ TEST(DiskAudio, AMinuteOfSoundWithoutUnderruns) {
     const double seconds = std::stod(m[1].str()) / 24000.0;
     EXPECT_GT(seconds, 55.0);
     EXPECT_EQ(m[2].str(), "0");
-    // The driver wrote what it played: 16-bit stereo at its own rate.
-    EXPECT_GT(double(fs::file_size(dir / "device.raw")), 50.0 * 44100 * 4);
+    // The driver wrote what it played: 16-bit stereo at the 24 kHz asked for.
+    EXPECT_GT(double(fs::file_size(dir / "device.raw")), 50.0 * 24000 * 4);
     fs::remove_all(dir);
 }
 
