@@ -98,10 +98,16 @@ void AudioSync::FromCore(void* user, const int16_t* stereo, uint32_t frames) {
 void AudioSync::Take(const int16_t* stereo, uint32_t frames) {
     Audio* audio = Device();
     if (playing && audio) {
-        // An empty queue once playing has begun is a gap the listener hears.
-        if (sent > 0 && audio->QueuedUs() == 0) ++underruns;
+        // The listener hears a gap when the queue ran dry before these
+        // samples came: it is empty and more time has passed since the last
+        // ones than they had queued (an empty queue alone may only mean the
+        // device holds its last block).
+        const uint32_t now = os_time_us();
+        if (sent > 0 && audio->QueuedUs() == 0 && now - lastPlayUs > lastQueuedUs + 1000) ++underruns;
         audio->Play(stereo, frames, pacer->SourceRate());
         sent += frames;
+        lastPlayUs = now;
+        lastQueuedUs = audio->QueuedUs();
     }
     if (capturing && !wav.Write(stereo, frames)) {
         error = wav.Error();

@@ -101,5 +101,7 @@ private:
     bool capturing = false;
     bool failed = false;
     uint64_t underruns = 0;
+    uint32_t lastPlayUs = 0;    // clock and queue level at the last samples sent
+    uint32_t lastQueuedUs = 0;
     uint64_t sent = 0;
 };

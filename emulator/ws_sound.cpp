@@ -283,7 +283,9 @@ void ws_sound_port_write(uint8_t port, uint8_t value) {
             if (value & 0x80) unit.dma_cycles = 0;
             break;
         case kHyperInputOld:
-        case kHyperInput: hyper_input(value); break;
+        case kHyperInput:
+            if (ws_color_mode) hyper_input(value);
+            break;
         case kHyperChannels:
             if (value & 0x10) unit.hyper_next_right = 0;
             break;

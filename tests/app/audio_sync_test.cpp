@@ -110,11 +110,15 @@ TEST(AudioSync, TheDeviceQueuePacesTheApplication) {
         app.RunFramesAt(app.LastRunTime());
         EXPECT_TRUE(app.Sound().Muted());
         EXPECT_EQ(app.audio->player->level, 0);
+        EXPECT_EQ(app.Sound().Underruns(), 0u);
+        HostClock::Advance(200);  // a stall the queue cannot cover
+        app.RunFramesAt(app.LastRunTime());
+        EXPECT_EQ(app.Sound().Underruns(), 1u);
+        const uint64_t run = app.ConsoleFramesRun();
         app.Quit();
         HostClock::Advance(200);
         app.RunFramesAt(app.LastRunTime());
-        EXPECT_EQ(app.ConsoleFramesRun(), 6u);
-        EXPECT_EQ(app.Sound().Underruns(), 0u);
+        EXPECT_EQ(app.ConsoleFramesRun(), run) << "no frames once the audio is gone";
     }
     HostUi::SetHeadlessAudio(0, 0);
 }

@@ -223,13 +223,16 @@ TEST_F(ColorSoundTest, DmaRepeatsDecrementsHoldsAndWrapsAt20Bits) {
     EXPECT_EQ(ws_ports[0x89], 0x5C);
 }
 
-TEST_F(ColorSoundTest, DmaNeedsTheColorConsole) {
+TEST_F(ColorSoundTest, DmaAndHyperVoiceNeedTheColorConsole) {
     ws_color_mode = 0;
     ws_internal_ram[0x1000] = 0x77;
     start_dma(0x1000, 1, 0x83);
     ws_sound_run(128 * 4);
     EXPECT_EQ(ws_ports[0x89], 0x00);
     EXPECT_EQ(length(), 1u);
+    ws_port_write(0x6A, 0x88);
+    ws_port_write(0x69, 0x40);
+    EXPECT_EQ(port_word(0x64), 0);
 }
 
 // Signed input at full volume, alternating sides from the left.
