@@ -178,7 +178,7 @@ int wave_sample(int channel) {
 // One-pole high-pass near 2 Hz: the mixer's sums are all positive. The
 // output is kept with 16 more bits, or its rounding would hold it off zero.
 int16_t remove_dc(int side, int32_t in) {
-    const int64_t fine = (int64_t(in - unit.dc_in[side]) << 16) + ((unit.dc_out[side] * 65503) >> 16);
+    const int64_t fine = int64_t(in - unit.dc_in[side]) * 65536 + ((unit.dc_out[side] * 65503) >> 16);
     unit.dc_in[side] = in;
     unit.dc_out[side] = fine;
     const int64_t out = (fine + 0x8000) >> 16;
