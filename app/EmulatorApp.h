@@ -5,6 +5,7 @@
 #include "AudioSync.h"
 #include "Engine.h"
 #include "Rect.h"
+#include "SaveSession.h"
 #include "Texture.h"
 #include "ws.h"
 
@@ -33,6 +34,11 @@ public:
     // Benchmark: every update runs a full batch whatever the clock says,
     // and the program quits once `frames` console frames have run.
     void SetFlatOut(uint64_t frames) { flatOutFrames = frames; }
+    // Before Init: keep battery saves and states (empty: default folders).
+    void SetSaveFolders(const std::string& saveDir, const std::string& stateDir) {
+        saves.SetFolders(saveDir, stateDir);
+    }
+    SaveSession& Saves() { return saves; }
     // Before Init: the sound options; the record must outlive the
     // application, which sets its `failed` when the capture fails.
     void SetAudioOptions(AudioOptions* options) { audioOptions = options; }
@@ -99,6 +105,7 @@ private:
     bool loadFailed = false;
     uint64_t consoleFramesRun = 0;
     uint64_t consoleFramesSkipped = 0;
+    SaveSession saves;
     AudioOptions* audioOptions = nullptr;
     AudioSync audioSync;
 };

@@ -70,16 +70,16 @@ void put_word(uint8_t port, uint32_t v) {
 
 void step_noise(uint32_t steps) {
     const uint32_t tap = kNoiseTap[ws_ports[WS_PORT_SND_NOISE] & 7];
-    uint32_t r = unit.lfsr;
+    uint32_t r = unit.noise_lfsr;
     for (uint32_t i = 0; i < steps; ++i) {
         const uint32_t fb = ~((r >> tap) ^ (r >> 7)) & 1;
         r = ((r << 1) | fb) & 0x7FFF;
     }
-    unit.lfsr = uint16_t(r);
+    unit.noise_lfsr = uint16_t(r);
 }
 
 // Which bit of the register is heard is not known; the newest one is used.
-int noise_sample() { return (unit.lfsr & 1) ? 15 : 0; }
+int noise_sample() { return (unit.noise_lfsr & 1) ? 15 : 0; }
 
 // Port 0x94 per side: 3 full, 2 half, 0 off. Value 1 is undocumented and
 // taken as off.
@@ -291,13 +291,11 @@ void ws_sound_port_write(uint8_t port, uint8_t value) {
             break;
         case WS_PORT_SND_SWEEP_TIME: unit.sweep_cycles = 0; break;
         case WS_PORT_SND_NOISE:
-            if (value & 0x08) unit.lfsr = 0;
+            if (value & 0x08) unit.noise_lfsr = 0;
             break;
-        // The wave area moves only when the port changes.
-        case WS_PORT_SND_WAVE_BASE:
-            if (value != old) unit.wave_base = int32_t(value) * 64;
-            break;
-        // Read-only: the noise register and the mixer's sums.
+        case WS_PORT_SND_WAVE_BASE: unit.wave_base = int32_t(value) * 64; break;
+        // Read-only: the noise register (read from the unit) and the
+        // mixer's sums.
         case WS_PORT_SND_RANDOM:
         case WS_PORT_SND_RANDOM + 1:
         case kRightSum:
@@ -308,8 +306,6 @@ void ws_sound_port_write(uint8_t port, uint8_t value) {
         case kBothSum + 1: ws_ports[port] = old; break;
         default: break;
     }
-    ws_ports[WS_PORT_SND_RANDOM] = uint8_t(unit.lfsr);
-    ws_ports[WS_PORT_SND_RANDOM + 1] = uint8_t(unit.lfsr >> 8);
 }
 
 // Only bits 6-15 of the distance are compared: with no base set (-1) the
@@ -318,7 +314,7 @@ void ws_sound_ram_write(uint32_t offset, uint8_t value) {
     if (((offset - uint32_t(unit.wave_base)) & 0xFFC0) == 0) ws_internal_ram[offset & 0xFFFF] = value;
 }
 
-uint16_t ws_sound_noise_state() { return unit.lfsr; }
+uint16_t ws_sound_noise_state() { return unit.noise_lfsr; }
 
 void ws_sound_run(uint32_t cycles) {
     unit.sample_cycles += cycles;
@@ -327,8 +323,6 @@ void ws_sound_run(uint32_t cycles) {
         unit.sample_cycles -= WS_SOUND_CYCLES_PER_SAMPLE;
         run_sample();
     }
-    ws_ports[WS_PORT_SND_RANDOM] = uint8_t(unit.lfsr);
-    ws_ports[WS_PORT_SND_RANDOM + 1] = uint8_t(unit.lfsr >> 8);
 }
 
 void ws_sound_use_speaker(int speaker) { s_speaker = speaker != 0; }

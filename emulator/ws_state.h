@@ -38,31 +38,48 @@ WsCartHeader ws_parse_header(const uint8_t* last10);
 
 struct WsMemoryState {
     uint8_t internal_ram[0x10000];   // physical 0x00000-0x0FFFF
-    uint8_t sram[0x10000];           // physical 0x10000-0x1FFFF
-    uint8_t eeprom[0x20000];         // cartridge EEPROM, reached through ports 0xC4-0xC8
+    uint8_t sram[0x80000];           // battery SRAM, banked into 0x10000-0x1FFFF by port 0xC1
+    uint32_t sram_size;              // bytes the header declares (a power of two); 0 when none
+    uint8_t eeprom[0x800];           // cartridge EEPROM, reached through ports 0xC4-0xC8
     uint32_t eeprom_size;            // bytes the header declares; 0 when none
-    uint32_t eeprom_mask;
 };
 
 struct WsIoState {
     uint8_t ports[0x100];
     uint8_t buttons[7];              // X1, X2, X3, X4, A, B, START
     uint8_t rotated;                 // keypad turned for a vertical game
-    uint8_t internal_eeprom[0x400];  // the console's own EEPROM, ports 0xBA-0xBE
+    uint8_t internal_eeprom[0x800];  // the console's own EEPROM, ports 0xBA-0xBE (mono: first 128)
+};
+
+// One serial EEPROM chip's state besides its bytes.
+struct WsEepromChip {
+    uint16_t read_word;              // the data port's value: the last READ's word
+    uint8_t status;                  // bits 0 (read done) and 1 (ready) of the control port
+    uint8_t write_enabled;           // EWEN latch; WRITE, ERASE, WRAL and ERAL need it
+    uint8_t protect;                 // console EEPROM: bytes 0x60 and up are read-only
+};
+
+struct WsEepromState {
+    WsEepromChip console;
+    WsEepromChip cart;
 };
 
 struct WsVideoState {
-    uint8_t mode;                    // 2: 2-bit, 6: 4-bit planar, 7: 4-bit packed
+    uint8_t mode;                    // 0: mono display; colour 2: 2-bit, 6: 4-bit planar, 7: 4-bit packed
     uint8_t shade_lut[8];            // from ports 0x1C-0x1F
     uint16_t mono_palette[16][4];    // from ports 0x20-0x3F
     uint16_t color_palette[256];     // RGB555, from RAM 0xFE00-0xFFFF
+    // The sprite table as copied at line 144: what the next frame draws.
+    uint8_t sprites[512];
+    uint8_t sprite_first;            // port 0x05 then
+    uint8_t sprite_count;            // port 0x06 then
 };
 
 struct WsSoundState {
     int32_t wave_base;               // RAM offset of the 64-byte wave area, -1 when none was set
     uint32_t counter[4];             // cycles since each channel's last step
     uint8_t position[4];             // sample 0-31 of each channel's wave
-    uint16_t lfsr;                   // channel 4's 15-bit noise register
+    uint16_t noise_lfsr;             // channel 4's 15-bit shift register, ports 0x92/0x93
     uint32_t sweep_cycles;           // cycles since channel 3's last sweep step
     uint32_t sample_cycles;          // cycles toward the next output sample
     // Colour sound DMA: tick divider and the values last written to the ports.
@@ -78,10 +95,21 @@ struct WsSoundState {
     int64_t dc_out[2];               // 1/65536 steps
 };
 
+// Interrupt controller, timers and the serial port's send side.
+struct WsIrqState {
+    uint8_t status;                  // 0xB4: latched requests
+    uint8_t request;                 // the CPU's interrupt line: status != 0
+    uint8_t vector;                  // 0xB0's base + the highest latched bit
+    uint16_t keys;                   // keypad rows as last sampled for the key interrupt
+    uint16_t htimer;                 // 0xA8/0xA9: horizontal-blank timer counter
+    uint16_t vtimer;                 // 0xAA/0xAB: vertical-blank timer counter
+    uint8_t serial_busy;             // lines until the byte being sent is out
+};
+
 struct WsDriverState {
     uint8_t current_line;
     uint32_t cycles_by_line;         // the timing hot keys move it
-    uint32_t random_state;           // slice-length generator
+    int32_t overshoot;               // cycles the CPU ran past the previous line's end
 };
 
 struct WsSystemState {
@@ -92,8 +120,10 @@ struct WsMachine {
     ws_cpu_record cpu;
     WsMemoryState memory;
     WsIoState io;
+    WsEepromState eeprom;
     WsVideoState video;
     WsSoundState sound;
+    WsIrqState irq;
     WsDriverState driver;
     WsSystemState system;
     WsCartHeader cart;
@@ -104,14 +134,14 @@ extern WsMachine ws_machine;
 // The units' names for their parts of the record.
 inline ws_cpu_record& ws_cpu = ws_machine.cpu;
 inline uint8_t (&ws_internal_ram)[0x10000] = ws_machine.memory.internal_ram;
-inline uint8_t (&ws_sram)[0x10000] = ws_machine.memory.sram;
-inline uint8_t (&ws_eeprom)[0x20000] = ws_machine.memory.eeprom;
+inline uint8_t (&ws_sram)[0x80000] = ws_machine.memory.sram;
+inline uint32_t& ws_sram_size = ws_machine.memory.sram_size;
+inline uint8_t (&ws_eeprom)[0x800] = ws_machine.memory.eeprom;
 inline uint32_t& ws_eeprom_size = ws_machine.memory.eeprom_size;
-inline uint32_t& ws_eeprom_mask = ws_machine.memory.eeprom_mask;
 inline uint8_t (&ws_ports)[0x100] = ws_machine.io.ports;
 inline uint8_t (&ws_buttons)[7] = ws_machine.io.buttons;
 inline uint8_t& ws_rotated = ws_machine.io.rotated;
-inline uint8_t (&ws_internal_eeprom)[0x400] = ws_machine.io.internal_eeprom;
+inline uint8_t (&ws_internal_eeprom)[0x800] = ws_machine.io.internal_eeprom;
 inline uint8_t& ws_video_mode = ws_machine.video.mode;
 inline uint8_t (&ws_shade_lut)[8] = ws_machine.video.shade_lut;
 inline uint16_t (&ws_mono_palette)[16][4] = ws_machine.video.mono_palette;
@@ -119,7 +149,7 @@ inline uint16_t (&ws_color_palette)[256] = ws_machine.video.color_palette;
 inline int32_t& ws_wave_base = ws_machine.sound.wave_base;
 inline uint8_t& ws_current_line = ws_machine.driver.current_line;
 inline uint32_t& ws_cyclesByLine = ws_machine.driver.cycles_by_line;
-inline uint32_t& ws_random_state = ws_machine.driver.random_state;
+inline WsIrqState& ws_irq = ws_machine.irq;
 inline uint8_t& ws_color_mode = ws_machine.system.color;
 inline uint8_t (&ws_rom_header)[10] = ws_machine.cart.raw;
 

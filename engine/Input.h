@@ -15,8 +15,11 @@ enum : int {
     KEY_0 = 10,
     KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8,
     KEY_9 = 19,
-    KEY_M = 20,
-    KEY_COUNT = 21,
+    KEY_F5 = 20,  // the save-state keys
+    KEY_F6, KEY_F7,
+    KEY_F8 = 23,
+    KEY_M = 24,   // mute
+    KEY_COUNT = 25,
 };
 
 // State bits of a key or mouse button.

@@ -24,10 +24,15 @@ TEST_F(SoundTest, Port91KeepsBit7Set) {
     EXPECT_EQ(ws_port_read(0x91), 0x80);
 }
 
-TEST_F(SoundTest, OtherSoundPortsReadBackStoredValue) {
-    for (uint8_t p : {0x4E, 0x51, 0x80, 0x8E, 0x90, 0x94}) {
-        ws_port_write(p, 0x5A);
-        EXPECT_EQ(ws_port_read(p), 0x5A) << std::hex << int(p);
+TEST_F(SoundTest, OtherSoundPortsReadBackTheirUsedBits) {
+    struct Case {
+        uint8_t port, reads;
+    };
+    // 0x4E and 0x51 are the Color's sound DMA: a mono console has none.
+    const Case cases[] = {{0x4E, 0x90}, {0x51, 0x90}, {0x80, 0x5A}, {0x81, 0x02}, {0x8E, 0x12}, {0x90, 0x4A}, {0x94, 0x0A}};
+    for (const Case& c : cases) {
+        ws_port_write(c.port, 0x5A);
+        EXPECT_EQ(ws_port_read(c.port), c.reads) << std::hex << int(c.port);
     }
 }
 
@@ -59,10 +64,11 @@ TEST_F(SoundTest, WaveAreaAfterResetIsOffsets0To62AndFFFF) {
     }
 }
 
-TEST_F(SoundTest, WritingResetValueTo8FKeepsNoBase) {
+TEST_F(SoundTest, WritingResetValueTo8FSetsBase0) {
     ASSERT_EQ(ws_ports[0x8F], 0x00);
-    ws_port_write(0x8F, 0x00);
     EXPECT_EQ(ws_wave_base, -1);
+    ws_port_write(0x8F, 0x00);
+    EXPECT_EQ(ws_wave_base, 0);
     ws_port_write(0x8F, 0x01);
     ws_sound_reset();
     EXPECT_EQ(ws_wave_base, -1);
@@ -162,12 +168,14 @@ TEST_F(SoundTest, SweepStepsChannel3AndRestartsOnEveryWriteTo8D) {
     EXPECT_EQ(port_word(0x84), 0x100);
 }
 
-// Sound DMA and Hyper Voice exist on the Color.
+// Sound DMA and Hyper Voice exist on the Color (the DMA ports in colour
+// mode).
 class ColorSoundTest : public MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
         install_image(make_image(64 * 1024), 1);
+        ws_port_write(0x60, 0x80);
     }
     void start_dma(uint32_t source, uint32_t length, uint8_t control) {
         ws_port_write(0x4A, uint8_t(source));
@@ -223,16 +231,19 @@ TEST_F(ColorSoundTest, DmaRepeatsDecrementsHoldsAndWrapsAt20Bits) {
     EXPECT_EQ(ws_ports[0x89], 0x5C);
 }
 
+// A transfer left enabled does not run on a mono console (its ports are
+// not even there), nor does Hyper Voice take input.
 TEST_F(ColorSoundTest, DmaAndHyperVoiceNeedTheColorConsole) {
-    ws_color_mode = 0;
     ws_internal_ram[0x1000] = 0x77;
-    start_dma(0x1000, 1, 0x83);
+    start_dma(0x1000, 1, 0x03);
+    ws_color_mode = 0;
+    ws_ports[0x52] = 0x83;
     ws_sound_run(128 * 4);
     EXPECT_EQ(ws_ports[0x89], 0x00);
     EXPECT_EQ(length(), 1u);
     ws_port_write(0x6A, 0x88);
     ws_port_write(0x69, 0x40);
-    EXPECT_EQ(port_word(0x64), 0);
+    EXPECT_EQ(ws_ports[0x64] | ws_ports[0x65] << 8, 0);
 }
 
 // Signed input at full volume, alternating sides from the left.
