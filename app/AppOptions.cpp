@@ -118,6 +118,7 @@ void AppOptions::Register(CommandLine* commandLine) {
                      "                        its ratio to the console's 75.47 per second and peak memory",
                      NumberOption(1, INT64_C(1) << 40, [this](int64_t n) { benchmark = n; }));
     RegisterSaveOptions(commandLine, &saveDir, &stateDir);
+    audio.Register(commandLine);
 }
 
 void AppOptions::Apply(HostInstance* instance) const {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "AudioSync.h"
+
 class CommandLine;
 struct HostInstance;
 
@@ -23,6 +25,7 @@ struct AppOptions {
     int64_t benchmark = 0;  // console frames to run flat out; 0: no benchmark
     std::string saveDir;    // empty: the default save folder
     std::string stateDir;   // empty: the save folder
+    AudioOptions audio;
 
     void Register(CommandLine* commandLine);
     // Queues the held keys as key messages of the run's input script.

@@ -33,6 +33,7 @@ EmulatorApp::EmulatorApp(const HostContext& context) : Engine(context) {
 // Freed here rather than left to the process end, so that an application
 // made and destroyed in one process (tests, tools) leaks nothing.
 EmulatorApp::~EmulatorApp() {
+    StopSound();
     Exit();
     if (draw) draw->SetTexture(nullptr);
     delete texture;
@@ -51,6 +52,8 @@ int EmulatorApp::Init() {
     LogPrint("ws_rom_path rom:  %s \n", romPath);
     WsCallbacks callbacks;
     callbacks.log = LogFromCore;
+    callbacks.user = &audioSync;
+    callbacks.audio = AudioSync::FromCore;
     ws_set_callbacks(callbacks);
     if (!ws_init(romPath)) {
         // The log has the loader's lines; the user also gets one line and,
@@ -73,6 +76,10 @@ int EmulatorApp::Init() {
     framesDue = 0;
     timeRemainder = 0;
     lastRunTime = os_time_us();
+    if (!StartSound()) {
+        Quit();
+        os_quit(1);
+    }
     return 0;
 }
 
@@ -80,6 +87,7 @@ void EmulatorApp::RunFrames() { RunFramesAt(os_time_us()); }
 
 void EmulatorApp::RunFramesAt(uint32_t now) {
     if (!started) return;
+    SoundKeys();
 
     // The console's own rate: whole frames of 13,250 us owed since
     // lastRunTime. The difference is taken in 32 bits so it survives the
@@ -91,13 +99,18 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     uint64_t owed = elapsed / kConsoleFrameUs;
     const bool flatOut = flatOutFrames > 0;
     if (flatOut) owed = std::min<uint64_t>(kMaxFramesPerUpdate, flatOutFrames - consoleFramesRun);
+    // With a sound device the device's queue says when frames are due.
+    else if (audioSync.Paced()) owed = static_cast<uint64_t>(audioSync.FramesDue());
     framesDue = owed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(owed);
     if (owed == 0) {
         timeRemainder = static_cast<uint32_t>(elapsed);
         os_sleep_us(2);
         return;
     }
-    if (!flatOut) {
+    if (audioSync.Paced() && !flatOut) {
+        lastRunTime = now;
+        timeRemainder = 0;
+    } else if (!flatOut) {
         lastRunTime += static_cast<uint32_t>(owed * kConsoleFrameUs);
         timeRemainder = static_cast<uint32_t>(elapsed - owed * kConsoleFrameUs);
     }
@@ -107,6 +120,7 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     consoleFramesSkipped += owed - static_cast<uint64_t>(run);
     for (int i = 1; i < run; ++i) RunConsoleFrame(0);
     RunConsoleFrame(1);
+    SoundCheck();
 
     frameCount++;
     if (flatOut && consoleFramesRun >= flatOutFrames) Quit();

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "AudioSync.h"
 #include "Engine.h"
 #include "Rect.h"
 #include "SaveSession.h"
@@ -38,6 +39,9 @@ public:
         saves.SetFolders(saveDir, stateDir);
     }
     SaveSession& Saves() { return saves; }
+    // Before Init: the sound options; the record must outlive the
+    // application, which sets its `failed` when the capture fails.
+    void SetAudioOptions(AudioOptions* options) { audioOptions = options; }
 
     int Init() override;
     void Exit() override;
@@ -66,12 +70,18 @@ public:
     uint32_t TimeRemainder() const { return timeRemainder; }
     uint64_t ConsoleFramesRun() const { return consoleFramesRun; }
     uint64_t ConsoleFramesSkipped() const { return consoleFramesSkipped; }
+    const AudioSync& Sound() const { return audioSync; }
     const uint16_t* FrameBuffer() const { return frameBuffer; }
     const Texture* FrameTexture() const { return texture; }
     const Rect& DestRect() const { return destRect; }
 
 private:
     void RunConsoleFrame(int render);
+    // Sound hooks (AudioSync.cpp).
+    bool StartSound();
+    void SoundKeys();
+    void SoundCheck();
+    void StopSound();
 
     const char* romPath;
     int32_t systemSelect;
@@ -96,4 +106,6 @@ private:
     uint64_t consoleFramesRun = 0;
     uint64_t consoleFramesSkipped = 0;
     SaveSession saves;
+    AudioOptions* audioOptions = nullptr;
+    AudioSync audioSync;
 };

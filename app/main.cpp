@@ -17,7 +17,7 @@ constexpr double kConsoleFps = 1000000.0 / kConsoleFrameUs;
 const char* const kControls =
     "\n"
     "Console buttons: arrow keys = X pad, 0 = A, 1 = B, Escape = START.\n"
-    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit.\n"
+    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit, M = mute.\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
@@ -28,13 +28,14 @@ int UsageError(const CommandLine& commandLine, const std::string& why) {
 }
 
 // Console frames flat out on the headless host, timed on the real clock.
-int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom) {
+int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom, AudioOptions* audio) {
     instance->backend = HostBackend::Headless;
     instance->frameLimit = -1;
-    instance->createApp = [frames, &rom](const HostContext& context) -> Engine* {
+    instance->createApp = [frames, &rom, audio](const HostContext& context) -> Engine* {
         EmulatorApp* app = new (std::nothrow) EmulatorApp(context);
         if (!app) return nullptr;
         if (!rom.empty()) app->SetRomPath(rom.c_str());
+        app->SetAudioOptions(audio);
         app->SetFlatOut(static_cast<uint64_t>(frames));
         return app;
     };
@@ -42,6 +43,7 @@ int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom)
     const int code = WinMain(instance, nullptr, "", 1);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (code != 0) return code;
+    if (audio->failed) return 1;
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const double fps = static_cast<double>(frames) / seconds;
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     if (!host.Apply(&instance, &error)) return UsageError(commandLine, error);
     app.Apply(&instance);
     const std::string rom = commandLine.positional.empty() ? std::string() : commandLine.positional[0];
-    if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom);
+    if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom, &app.audio);
 
     instance.createApp = [&app, &rom](const HostContext& context) -> Engine* {
         EmulatorApp* emulator = new (std::nothrow) EmulatorApp(context);
@@ -84,11 +86,13 @@ int main(int argc, char** argv) {
         if (!rom.empty()) emulator->SetRomPath(rom.c_str());
         emulator->SetEngineRate(app.fps);
         emulator->SetSaveFolders(app.saveDir, app.stateDir);
+        emulator->SetAudioOptions(&app.audio);
         // The engine's screen stays 320 x 240; the window shows it scaled.
         if (app.scale > 1)
             HostUi::MoveWindow(HostEntry::mainWindow, 400, 300, HostEntry::screenWidth * app.scale,
                                HostEntry::screenHeight * app.scale);
         return emulator;
     };
-    return WinMain(&instance, nullptr, "", 1);
+    const int code = WinMain(&instance, nullptr, "", 1);
+    return code == 0 && app.audio.failed ? 1 : code;
 }

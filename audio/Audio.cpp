@@ -17,3 +17,11 @@ bool Audio::Open() {
 void Audio::SetLevel(int32_t level) {
     if (player) player->level = level;
 }
+
+bool Audio::HasDevice() const { return player && player->HasDevice(); }
+
+bool Audio::Play(const int16_t* stereo, uint32_t frames, uint32_t sourceRate) {
+    return player && player->Play(stereo, frames, sourceRate);
+}
+
+uint32_t Audio::QueuedUs() const { return player ? player->QueuedUs() : 0; }

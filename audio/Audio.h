@@ -17,5 +17,10 @@ public:
     void Pause() {}
     void Resume() {}
 
+    bool HasDevice() const;
+    // Plays through the player; false without a device.
+    bool Play(const int16_t* stereo, uint32_t frames, uint32_t sourceRate);
+    uint32_t QueuedUs() const;
+
     AudioPlayer* player = nullptr;
 };

@@ -2,6 +2,8 @@
 ; background on screen 1 (the speed changes at a line-match interrupt), a
 ; 16 x 16 ball made of four sprites that the X pad moves over screen 2.
 ; A cycles the ball's colour, B reverses the scroll, START pauses it.
+; A short tune loops on channels 1 and 2; A also plays a rising sweep on
+; channel 3 and B a burst of noise on channel 4.
 ; Everything after start-up runs in the vertical-blank interrupt.
 ;
 ; Colours the end-to-end test relies on (palette words 0x0RGB):
@@ -30,6 +32,11 @@ VAR_DIR         equ 0x0104          ; scroll step per frame: 1 or 0xFF
 VAR_PAUSED      equ 0x0105
 VAR_SKY_X       equ 0x0106          ; screen 1 scroll above the split
 VAR_GROUND_X    equ 0x0107          ; and below it
+VAR_TICK        equ 0x0108          ; frames left of the tune's current step
+VAR_STEP        equ 0x0109          ; tune step 0-31
+VAR_SFX_A       equ 0x010A          ; frames left of A's sweep
+VAR_SFX_B       equ 0x010B          ; frames left of B's noise
+WAVES           equ 0x0180          ; sound wave table (port 0x8F = 6)
 
 SPLIT_LINE      equ 72
 BALL_MIN_Y      equ 24              ; stay between the bands
@@ -136,7 +143,12 @@ start:
     mov byte [VAR_PAUSED], 0
     mov byte [VAR_SKY_X], 0
     mov byte [VAR_GROUND_X], 0
+    mov byte [VAR_TICK], 1
+    mov byte [VAR_STEP], 31
+    mov byte [VAR_SFX_A], 0
+    mov byte [VAR_SFX_B], 0
     call update_sprites
+    call sound_init
 
     ; Display registers.
     mov al, 7
@@ -287,6 +299,7 @@ vblank:
     jz .no_start
     xor byte [VAR_PAUSED], 1
 .no_start:
+    call sound_frame
 
     test bl, 0x01
     jz .no_up
@@ -332,7 +345,125 @@ vblank:
     popa
     iret
 
-; ---------------------------------------------------------------- data
+; Waves from ROM, square on channels 1 and 3, a triangle for the bass on
+; channel 2; speaker (shift 2) and headphones on.
+sound_init:
+    mov si, wave_data
+    mov di, WAVES
+    mov cx, 64
+    push ds
+    push cs
+    pop ds
+    rep movsb
+    pop ds
+    mov al, WAVES / 64
+    out 0x8F, al
+    mov al, 0x0D
+    out 0x91, al
+    mov al, 0x03
+    out 0x90, al
+    ret
+
+; Once a frame: the tune's next step when its time is up, the effects
+; started by the buttons that went down (BH bit 2 A, bit 3 B) and counted
+; down, and the channel enables that follow from them.
+sound_frame:
+    push bx
+    dec byte [VAR_TICK]
+    jnz .held
+    mov byte [VAR_TICK], 9
+    mov al, [VAR_STEP]
+    inc al
+    and al, 31
+    mov [VAR_STEP], al
+    xor ah, ah
+    mov si, ax
+    shl si, 1
+    mov ax, [cs:melody + si]
+    mov cl, 0xCC
+    or ax, ax
+    jnz .note
+    xor cl, cl                      ; a rest
+.note:
+    out 0x80, ax
+    mov al, cl
+    out 0x88, al
+    mov ax, si
+    and ax, 0x30                    ; one bass note per 8 steps
+    shr ax, 3
+    mov si, ax
+    mov ax, [cs:bass + si]
+    out 0x82, ax
+    mov al, 0x66
+    out 0x89, al
+    jmp .effects
+.held:
+    cmp byte [VAR_TICK], 2          ; a short gap between notes
+    jne .effects
+    mov al, 0x33
+    out 0x88, al
+.effects:
+    test bh, 0x04
+    jz .no_sweep
+    mov byte [VAR_SFX_A], 14
+    mov ax, 0x580
+    out 0x84, ax
+    mov al, 6
+    out 0x8C, al
+    xor al, al
+    out 0x8D, al
+    mov al, 0xBB
+    out 0x8A, al
+.no_sweep:
+    test bh, 0x08
+    jz .no_noise
+    mov byte [VAR_SFX_B], 10
+    mov ax, 0x7A0
+    out 0x86, ax
+    mov al, 0x18                    ; reset and run, tap mode 0
+    out 0x8E, al
+    mov al, 0xCC
+    out 0x8B, al
+.no_noise:
+    mov bl, 0x03
+    cmp byte [VAR_SFX_A], 0
+    je .a_done
+    dec byte [VAR_SFX_A]
+    or bl, 0x44
+.a_done:
+    cmp byte [VAR_SFX_B], 0
+    je .b_done
+    dec byte [VAR_SFX_B]
+    or bl, 0x88
+.b_done:
+    mov al, bl
+    out 0x90, al
+    pop bx
+    ret
+
+; ---------------------------------------------------------------- sound data
+
+; Frequency values f = 2048 - 96000 / Hz.
+%define C3 1314
+%define G3 1558
+%define C4 1681
+%define D4 1721
+%define E4 1757
+%define G4 1803
+
+melody:
+    dw E4, D4, C4, D4, E4, E4, E4, 0
+    dw D4, D4, D4, 0, E4, G4, G4, 0
+    dw E4, D4, C4, D4, E4, E4, E4, E4
+    dw D4, D4, E4, D4, C4, 0, C4, 0
+bass:
+    dw C3, G3, C3, C3
+
+wave_data:
+    db 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0
+    db 0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01
+    db 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0
+    times 16 db 0
 
 ; One tile row from eight pixel indices 0-3, leftmost first.
 %macro ROW 1

@@ -16,9 +16,12 @@ struct WsCallbacks {
     void* user = nullptr;
     // One formatted piece of the log, newlines included.
     void (*log)(void* user, const char* text) = nullptr;
-    // Interleaved left/right 16-bit samples at 24,000 frames per second.
+    // Interleaved left/right 16-bit samples at WS_AUDIO_RATE frames per
+    // second: what the console mixed during one ws_run_frame, at its end.
     void (*audio)(void* user, const int16_t* stereo, uint32_t frames) = nullptr;
 };
+
+constexpr uint32_t WS_AUDIO_RATE = 24000;
 
 // Replaces the callbacks; the default writes no log and plays nothing.
 void ws_set_callbacks(const WsCallbacks& callbacks);
@@ -40,6 +43,10 @@ const uint16_t* ws_frame_buffer();
 void ws_set_buttons(uint32_t mask);
 // 0 grey, 1 amber, 2 green: the colours a mono picture is shown in.
 void ws_set_color_scheme(int scheme);
+// What the audio callback hears: 0 the headphone output (stereo, with
+// Hyper Voice) when the game has it on, else the speaker; 1 always the
+// console's own speaker (mono).
+void ws_set_audio_output(int speaker);
 
 struct WsMemoryView {
     uint8_t* data;

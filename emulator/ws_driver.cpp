@@ -54,9 +54,14 @@ int ws_run_line(uint16_t* framebuffer, int render) {
   ws_ports[WS_PORT_LINE_CUR] = ws_current_line;
 
   // Two halves, so a port write shows in the other units within half a line.
+  // Sound keeps the console's own 256 cycles a line whatever budget the CPU
+  // gets, so a frame is always 318 samples, each half within a sample of
+  // where its port writes were made.
   const int32_t per_line = static_cast<int32_t>(ws_cycles_per_line());
   run_part(per_line / 2);
+  ws_sound_run(WS_SOUND_CYCLES_PER_LINE / 2);
   run_part(per_line - per_line / 2);
+  ws_sound_run(WS_SOUND_CYCLES_PER_LINE - WS_SOUND_CYCLES_PER_LINE / 2);
 
   if (render && framebuffer) ws_video_render_line(framebuffer);
   ws_irq_end_of_line();

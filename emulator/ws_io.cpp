@@ -205,8 +205,6 @@ void run_dma() {
     ws_ports[WS_PORT_DMA_CTRL] &= 0x7F;
 }
 
-bool is_sound_port(uint8_t p) { return (p >= 0x4E && p <= 0x51) || (p >= 0x80 && p <= 0x94); }
-
 }  // namespace
 
 // The console's EEPROM starts from its factory contents for every machine
@@ -252,8 +250,8 @@ uint8_t ws_port_read(uint32_t port) {
     const uint8_t v = ws_ports[p];
     switch (p) {
         case WS_PORT_KEYPAD: return keypad(v);
-        case WS_PORT_SND_RANDOM: return uint8_t(ws_machine.sound.noise_lfsr);
-        case WS_PORT_SND_RANDOM + 1: return uint8_t(ws_machine.sound.noise_lfsr >> 8 & 0x7F);
+        case WS_PORT_SND_RANDOM: return uint8_t(ws_sound_noise_state());
+        case WS_PORT_SND_RANDOM + 1: return uint8_t(ws_sound_noise_state() >> 8 & 0x7F);
         case WS_PORT_IEEP_DATA:
         case WS_PORT_IEEP_DATA + 1:
         case WS_PORT_IEEP_CTRL:
@@ -282,11 +280,14 @@ void ws_port_write(uint32_t port, uint8_t value) {
         ws_eeprom_port_write(p, value);
         return;
     }
+    // The sound unit keeps its ports, the noise register among them.
+    if (ws_sound_owns_port(p)) {
+        ws_sound_port_write(p, value);
+        return;
+    }
     switch (p) {
-        // The line counter and the noise register are the hardware's own.
-        case WS_PORT_LINE_CUR:
-        case WS_PORT_SND_RANDOM:
-        case WS_PORT_SND_RANDOM + 1: return;
+        // The line counter is the hardware's own.
+        case WS_PORT_LINE_CUR: return;
         // Bits 0 and 7 stay set once set; bit 1 is the console's.
         case WS_PORT_SYSTEM_CTRL1:
             ws_ports[p] = uint8_t((ws_ports[p] & 0x81) | (value & 0x0D));
@@ -298,14 +299,7 @@ void ws_port_write(uint32_t port, uint8_t value) {
         case WS_PORT_DMA_CTRL:
             if (value & 0x80) run_dma();
             break;
-        case WS_PORT_SND_NOISE:
-            // Bit 3 clears the noise register and itself.
-            if (value & 0x08) ws_machine.sound.noise_lfsr = 0;
-            ws_sound_port_write(p, value);
-            break;
-        default:
-            if (is_sound_port(p)) ws_sound_port_write(p, value);
-            break;
+        default: break;
     }
     ws_video_port_write(p, value);
 }

@@ -96,10 +96,13 @@ int ws_run_frame(int draw) {
         ++lines;
         if (ws_run_line(s_frame, draw)) break;
     }
+    ws_sound_hand_over(s_callbacks.audio, s_callbacks.user);
     return lines;
 }
 
 const uint16_t* ws_frame_buffer() { return s_frame; }
+
+void ws_set_audio_output(int speaker) { ws_sound_use_speaker(speaker); }
 
 void ws_set_buttons(uint32_t mask) {
     for (int b = 0; b < 7; ++b) ws_buttons[b] = (mask >> b) & 1;

@@ -76,8 +76,23 @@ struct WsVideoState {
 };
 
 struct WsSoundState {
-    int32_t wave_base;               // RAM offset of the 64-byte wave area, -1 when none
+    int32_t wave_base;               // RAM offset of the 64-byte wave area, -1 when none was set
+    uint32_t counter[4];             // cycles since each channel's last step
+    uint8_t position[4];             // sample 0-31 of each channel's wave
     uint16_t noise_lfsr;             // channel 4's 15-bit shift register, ports 0x92/0x93
+    uint32_t sweep_cycles;           // cycles since channel 3's last sweep step
+    uint32_t sample_cycles;          // cycles toward the next output sample
+    // Colour sound DMA: tick divider and the values last written to the ports.
+    uint32_t dma_cycles;
+    uint32_t dma_source_start;
+    uint32_t dma_length_start;
+    // Hyper Voice: the side the next input goes to and the output divider.
+    uint8_t hyper_next_right;
+    uint8_t hyper_samples;
+    int16_t hyper_out[2];            // what the headphones hear now, left and right
+    // The DC blocker on the way out, per side.
+    int32_t dc_in[2];
+    int64_t dc_out[2];               // 1/65536 steps
 };
 
 // Interrupt controller, timers and the serial port's send side.

@@ -20,6 +20,7 @@ int MapHostKey(uint32_t vk) {
     case HostVk::Escape: return KEY_ESCAPE;
     case HostVk::Multiply: return KEY_STAR;
     case HostVk::Subtract: return KEY_MINUS;
+    case HostVk::LetterA + ('M' - 'A'): return KEY_M;
     default: break;
     }
     if (vk >= HostVk::Digit0 && vk <= HostVk::Digit0 + 9) return KEY_0 + int(vk - HostVk::Digit0);

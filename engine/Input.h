@@ -18,7 +18,8 @@ enum : int {
     KEY_F5 = 20,  // the save-state keys
     KEY_F6, KEY_F7,
     KEY_F8 = 23,
-    KEY_COUNT = 24,
+    KEY_M = 24,   // mute
+    KEY_COUNT = 25,
 };
 
 // State bits of a key or mouse button.

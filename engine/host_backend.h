@@ -41,6 +41,11 @@ public:
     virtual void Refresh(HostWindow* window) = 0;
     virtual uint32_t OpenAudio() = 0;
     virtual void CloseAudio(uint32_t device) = 0;
+    // Queues 16-bit stereo frames recorded at sourceRate; the back end
+    // converts them to the device's own rate and format.
+    virtual bool QueueAudio(uint32_t device, const int16_t* stereo, uint32_t frames, uint32_t sourceRate) = 0;
+    // Queued and not yet played, in microseconds of the device's clock.
+    virtual uint32_t QueuedAudioUs(uint32_t device) = 0;
 
     static HostBackendImpl* CreateSdl();
     static HostBackendImpl* CreateHeadless();

@@ -1,8 +1,49 @@
-// No window system, no device: windows are records, the picture stays in
-// memory for whoever wants to read it.
+// No window system: windows are records, the picture stays in memory for
+// whoever wants to read it; sound plays into a simulated device on the
+// host clock when a test asks for one.
+#include <memory>
+
 #include "host_backend.h"
+#include "host_time.h"
 
 namespace {
+
+uint32_t s_audioNominal = 0;
+uint32_t s_audioActual = 0;
+
+// A sound device that converts to its nominal rate by counting (frames at
+// one rate become the same time at another) and plays at its actual rate
+// of the host clock, as a real device's crystal is a little off.
+class SimulatedAudio {
+public:
+    SimulatedAudio(uint32_t nominalHz, uint32_t actualHz)
+        : nominal(nominalHz), actual(actualHz), lastMs(HostClock::Milliseconds()) {}
+
+    void Queue(uint32_t frames, uint32_t sourceRate) {
+        Play();
+        const uint64_t scaled = uint64_t(frames) * nominal + carry;
+        queued += scaled / sourceRate;
+        carry = scaled % sourceRate;
+    }
+    uint32_t QueuedUs() {
+        Play();
+        return uint32_t(queued * 1000000 / nominal);
+    }
+
+private:
+    void Play() {
+        const uint32_t now = HostClock::Milliseconds();
+        const uint64_t due = uint64_t(uint32_t(now - lastMs)) * actual + playedCarry;
+        lastMs = now;
+        const uint64_t played = due / 1000;
+        playedCarry = due % 1000;
+        queued = played >= queued ? 0 : queued - played;
+    }
+
+    uint32_t nominal, actual;
+    uint32_t lastMs;
+    uint64_t queued = 0, carry = 0, playedCarry = 0;
+};
 class HeadlessBackend : public HostBackendImpl {
 public:
     bool Init(std::string*) override { return true; }
@@ -20,9 +61,27 @@ public:
     }
     void Poll(std::deque<HostMessage>*) override {}
     void Refresh(HostWindow*) override {}
-    uint32_t OpenAudio() override { return 0; }
-    void CloseAudio(uint32_t) override {}
+    uint32_t OpenAudio() override {
+        if (s_audioNominal == 0 || s_audioActual == 0 || audio) return 0;
+        audio.reset(new SimulatedAudio(s_audioNominal, s_audioActual));
+        return 1;
+    }
+    void CloseAudio(uint32_t) override { audio.reset(); }
+    bool QueueAudio(uint32_t, const int16_t*, uint32_t frames, uint32_t sourceRate) override {
+        if (!audio || sourceRate == 0) return false;
+        audio->Queue(frames, sourceRate);
+        return true;
+    }
+    uint32_t QueuedAudioUs(uint32_t) override { return audio ? audio->QueuedUs() : 0; }
+
+private:
+    std::unique_ptr<SimulatedAudio> audio;
 };
 }  // namespace
 
 HostBackendImpl* HostBackendImpl::CreateHeadless() { return new HeadlessBackend(); }
+
+void HostUi::SetHeadlessAudio(uint32_t nominalHz, uint32_t actualHz) {
+    s_audioNominal = nominalHz;
+    s_audioActual = actualHz;
+}

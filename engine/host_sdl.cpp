@@ -140,6 +140,7 @@ public:
     }
 
     void Shutdown() override {
+        DropStream();
         if (audioInit) {
             QuietStderr quiet;
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -222,30 +223,107 @@ public:
         SDL_UpdateWindowSurface(native);
     }
 
+    // The device is opened at the rate programs feed and SDL converts to
+    // what the hardware wants on its own side, so the queue's size is exact
+    // time. Other rates go through an SDL_AudioStream first, which holds up
+    // to 1,024 input frames back before converting (SDL 2's staging).
     uint32_t OpenAudio() override {
-        if (!SoundSystemPresent()) return 0;
+        if (!SoundSystemPresent() || audioDevice) return 0;
         QuietStderr quiet;
         if (!audioInit) {
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
             audioInit = true;
         }
         SDL_AudioSpec want{};
-        want.freq = 44100;
+        want.freq = kFeedRate;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
-        want.samples = 1024;
-        // Opened paused and never fed: nothing in the program plays sound.
-        SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        // Small device blocks keep the queue level fine-grained.
+        want.samples = 256;
+        SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &audioSpec, 0);
+        if (id == 0) return 0;
+        audioDevice = id;
+        audioPlaying = false;
         return id;
     }
 
     void CloseAudio(uint32_t device) override {
         QuietStderr quiet;
         SDL_CloseAudioDevice(device);
+        if (device != audioDevice) return;
+        DropStream();
+        audioDevice = 0;
+    }
+
+    bool QueueAudio(uint32_t device, const int16_t* stereo, uint32_t frames, uint32_t sourceRate) override {
+        if (device != audioDevice || sourceRate == 0) return false;
+        // A new rate ends the old stream (its tail is played first).
+        if (stream && sourceRate != streamRate) {
+            SDL_AudioStreamFlush(stream);
+            Drain();
+            DropStream();
+        }
+        if (sourceRate == uint32_t(audioSpec.freq)) {
+            if (SDL_QueueAudio(device, stereo, frames * 4) != 0) return false;
+        } else {
+            if (!stream) {
+                stream = SDL_NewAudioStream(AUDIO_S16SYS, 2, int(sourceRate), AUDIO_S16SYS, 2, audioSpec.freq);
+                if (!stream) return false;
+                streamRate = sourceRate;
+            }
+            if (SDL_AudioStreamPut(stream, stereo, int(frames * 4)) != 0) return false;
+            streamIn += frames;
+            if (!Drain()) return false;
+        }
+        // The device stays paused until a few blocks are queued, or its
+        // first requests would find the queue empty.
+        if (!audioPlaying && QueuedAudioUs(device) >= kStartUs) {
+            SDL_PauseAudioDevice(device, 0);
+            audioPlaying = true;
+        }
+        return true;
+    }
+
+    uint32_t QueuedAudioUs(uint32_t device) override {
+        if (device != audioDevice || audioSpec.freq <= 0) return 0;
+        uint64_t frames = SDL_GetQueuedAudioSize(device) / 4;
+        if (stream) {
+            // What the stream still holds, in device frames.
+            const uint64_t in = streamIn * uint64_t(audioSpec.freq) / streamRate;
+            if (in > streamOut) frames += in - streamOut;
+        }
+        return uint32_t(frames * 1000000 / uint64_t(audioSpec.freq));
     }
 
 private:
     bool audioInit = false;
+    static constexpr int kFeedRate = 24000;
+    static constexpr uint32_t kStartUs = 30000;
+    SDL_AudioDeviceID audioDevice = 0;
+    bool audioPlaying = false;
+    SDL_AudioSpec audioSpec{};
+    SDL_AudioStream* stream = nullptr;
+    uint32_t streamRate = 0;
+    uint64_t streamIn = 0, streamOut = 0;   // frames put and taken since the stream began
+    uint8_t converted[16384];
+
+    // Moves what the stream has converted into the device's queue.
+    bool Drain() {
+        for (;;) {
+            const int got = SDL_AudioStreamGet(stream, converted, sizeof converted);
+            if (got < 0) return false;
+            if (got == 0) return true;
+            streamOut += uint64_t(got) / 4;
+            if (SDL_QueueAudio(audioDevice, converted, uint32_t(got)) != 0) return false;
+        }
+    }
+
+    void DropStream() {
+        if (stream) SDL_FreeAudioStream(stream);
+        stream = nullptr;
+        streamRate = 0;
+        streamIn = streamOut = 0;
+    }
 
     static intptr_t PointerParam(HostWindow* window, int wx, int wy) {
         int w = 0, h = 0, x = 0, y = 0;

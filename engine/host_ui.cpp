@@ -240,3 +240,11 @@ uint32_t HostUi::OpenAudioDevice() { return State().backend ? State().backend->O
 void HostUi::CloseAudioDevice(uint32_t device) {
     if (device && State().backend) State().backend->CloseAudio(device);
 }
+
+bool HostUi::QueueAudio(uint32_t device, const int16_t* stereo, uint32_t frames, uint32_t sourceRate) {
+    return device && State().backend && State().backend->QueueAudio(device, stereo, frames, sourceRate);
+}
+
+uint32_t HostUi::QueuedAudioUs(uint32_t device) {
+    return device && State().backend ? State().backend->QueuedAudioUs(device) : 0;
+}

@@ -75,7 +75,14 @@ public:
     static const uint32_t* PresentedPixels(HostWindow* window, int* width, int* height);
     static uint32_t PresentCount(HostWindow* window);
 
-    // The default sound device, opened paused; 0 when none is available.
+    // The default sound device, playing once some sound is queued; 0 when
+    // none is available.
     static uint32_t OpenAudioDevice();
     static void CloseAudioDevice(uint32_t device);
+    static bool QueueAudio(uint32_t device, const int16_t* stereo, uint32_t frames, uint32_t sourceRate);
+    static uint32_t QueuedAudioUs(uint32_t device);
+    // Headless back end: a simulated device of nominalHz frames per second
+    // that plays actualHz of them per second of the host clock; 0 (the
+    // default) means no device.
+    static void SetHeadlessAudio(uint32_t nominalHz, uint32_t actualHz);
 };

@@ -9,7 +9,7 @@ namespace {
 TEST(MapHostKey, WholeTableAndEveryOtherCodeIsOk) {
     std::map<uint32_t, int> listed = {
         {37, KEY_LEFT},  {39, KEY_RIGHT},  {38, KEY_UP},    {40, KEY_DOWN}, {32, KEY_SPACE},
-        {27, KEY_ESCAPE}, {106, KEY_STAR}, {109, KEY_MINUS}, {13, KEY_OK},
+        {27, KEY_ESCAPE}, {106, KEY_STAR}, {109, KEY_MINUS}, {13, KEY_OK}, {'M', KEY_M},
     };
     for (uint32_t n = 0; n <= 9; ++n) {
         listed[48 + n] = KEY_0 + int(n);  // main keyboard digits

@@ -329,6 +329,7 @@ TEST_F(SaveSessionTest, LoadedStateReplaysExactly) {
         ws_set_callbacks(callbacks);
         // Buttons held in a pattern, so input state is part of what must match.
         auto run = [&](int frames) {
+            trace.audio = FrameTrace{}.audio;  // each run's sound from the same start
             std::vector<uint64_t> hashes;
             for (int i = 0; i < frames; ++i) {
                 ws_set_buttons(static_cast<uint32_t>(i / 7) & 0x7F);

@@ -65,6 +65,7 @@ void ws_memory_reset() { note("memory"); }
 void ws_memory_map_changed() {}
 void ws_io_reset() { note("io"); }
 void ws_sound_reset() { note("sound"); }
+void ws_sound_run(uint32_t) {}
 void ws_cpu_reset() { note("cpu"); }
 uint16_t ws_io_selected_keys() { return fake::keys; }
 
