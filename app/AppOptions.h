@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "PlayOptions.h"
+
 class CommandLine;
 struct HostInstance;
 
@@ -17,10 +19,11 @@ struct ScriptedKey {
 // --frames, --screenshot, --input, --trace).
 struct AppOptions {
     bool version = false;
-    int fps = 24;
+    int fps = 75;
     int scale = 1;
     std::vector<ScriptedKey> keys;
     int64_t benchmark = 0;  // console frames to run flat out; 0: no benchmark
+    PlayOptions play;
 
     void Register(CommandLine* commandLine);
     // Queues the held keys as key messages of the run's input script.

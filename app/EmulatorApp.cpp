@@ -17,8 +17,6 @@ namespace {
 // is 159 lines and every call advances at least one.
 constexpr int kMaxLinesPerFrame = 4 * 159;
 
-enum ButtonIndex { X1, X2, X3, X4, BUTTON_A, BUTTON_B, BUTTON_START };
-
 }  // namespace
 
 EmulatorApp::EmulatorApp(const HostContext& context) : Engine(context) {
@@ -65,6 +63,12 @@ int EmulatorApp::Init() {
         return 0;
     }
     LogPrint("ws_init rom:  %s \n", romPath);
+    StartMachine();
+    StartPlay();
+    return 0;
+}
+
+void EmulatorApp::StartMachine() {
     rotated = ws_rom_is_rotated();
     if (rotated) {
         appWidth = 240;
@@ -77,19 +81,21 @@ int EmulatorApp::Init() {
     ws_set_system(systemSelect);
     ws_set_color_scheme(colorScheme);
     ws_reset();
-    frameBufferBytes = static_cast<size_t>(appWidth) * appHeight * 2;
-    frameBuffer = new uint16_t[frameBufferBytes / 2]();
+    if (!frameBuffer) {
+        frameBufferBytes = static_cast<size_t>(appWidth) * appHeight * 2;
+        frameBuffer = new uint16_t[frameBufferBytes / 2]();
+    }
     frameCount = 0;
     framesDue = 0;
     timeRemainder = 0;
     lastRunTime = os_time_us();
-    return 0;
 }
 
 void EmulatorApp::RunFrames() { RunFramesAt(os_time_us()); }
 
 void EmulatorApp::RunFramesAt(uint32_t now) {
     if (!started) return;
+    PollHotKeys(now);
 
     // The console's own rate: whole frames of 13,250 us owed since
     // lastRunTime. The difference is taken in 32 bits so it survives the
@@ -102,32 +108,45 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     const bool flatOut = flatOutFrames > 0;
     if (flatOut) owed = std::min<uint64_t>(kMaxFramesPerUpdate, flatOutFrames - consoleFramesRun);
     framesDue = owed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(owed);
-    if (owed == 0) {
+    int run = 0;
+    if (paused) {
+        // Time stands still; frame advance runs one frame per press.
+        lastRunTime = now;
+        timeRemainder = 0;
+        run = pendingAdvance;
+        pendingAdvance = 0;
+    } else if (owed == 0) {
         timeRemainder = static_cast<uint32_t>(elapsed);
         os_sleep_us(2);
+    } else {
+        if (!flatOut) {
+            lastRunTime += static_cast<uint32_t>(owed * kConsoleFrameUs);
+            timeRemainder = static_cast<uint32_t>(elapsed - owed * kConsoleFrameUs);
+        }
+        // A long stall is not caught up: frames beyond one batch are dropped.
+        run = owed > kMaxFramesPerUpdate ? kMaxFramesPerUpdate : static_cast<int>(owed);
+        consoleFramesSkipped += owed - static_cast<uint64_t>(run);
+        if (fastForward) run *= kFastForwardSpeed;
+    }
+    if (run == 0) {
+        if (viewChanged) ShowPicture();
         return;
     }
-    if (!flatOut) {
-        lastRunTime += static_cast<uint32_t>(owed * kConsoleFrameUs);
-        timeRemainder = static_cast<uint32_t>(elapsed - owed * kConsoleFrameUs);
-    }
 
-    // A long stall is not caught up: frames beyond one batch are dropped.
-    const int run = owed > kMaxFramesPerUpdate ? kMaxFramesPerUpdate : static_cast<int>(owed);
-    consoleFramesSkipped += owed - static_cast<uint64_t>(run);
+    // Buttons held now act in this update's frames.
+    ReadButtons();
     for (int i = 1; i < run; ++i) RunConsoleFrame(0);
     RunConsoleFrame(1);
 
     frameCount++;
     if (flatOut && consoleFramesRun >= flatOutFrames) Quit();
-    ReadButtons();
     ConvertFrame();
-    std::memcpy(textureStaging, frameBuffer, sizeof textureStaging);
-    // Create releases the previous pixels first, so memory stays flat.
-    texture->Create(Texture::ATTR_RGB565, kConsoleWidth, kConsoleHeight, textureStaging, 2, nullptr);
-    draw->SetTexture(texture);
-    Rect dst = destRect;
-    draw->DrawTextureScaled(&dst, nullptr);
+    ShowPicture();
+}
+
+void EmulatorApp::ShowPicture() {
+    DrawConsolePicture(draw, texture, textureStaging, frameBuffer, turn);
+    viewChanged = false;
 }
 
 void EmulatorApp::RunConsoleFrame(int render) {
@@ -137,13 +156,9 @@ void EmulatorApp::RunConsoleFrame(int render) {
 }
 
 void EmulatorApp::ReadButtons() {
-    for (int i = 0; i < 7; ++i) ws_buttons[i] = 0;
-    if (input->IsKeyHeld(KEY_UP)) ws_buttons[X1] = 1;
-    if (input->IsKeyHeld(KEY_DOWN)) ws_buttons[X3] = 1;
-    if (input->IsKeyHeld(KEY_RIGHT)) ws_buttons[X2] = 1;
-    if (input->IsKeyHeld(KEY_LEFT)) ws_buttons[X4] = 1;
-    if (input->IsKeyHeld(KEY_0)) ws_buttons[BUTTON_A] = 1;
-    if (input->IsKeyHeld(KEY_1)) ws_buttons[BUTTON_B] = 1;
+    // START after the reset key, as the reset clears the buttons.
+    for (int i = 0; i < kConsoleActionCount; ++i)
+        ws_buttons[i] = i != WS_BUTTON_START && inputMap.Held(*input, static_cast<Action>(i));
     if (input->IsKeyHeld(KEY_3)) {
         ws_cyclesByLine += 10;
         LogPrint("KeyClick KEY_3 - X _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
@@ -156,8 +171,8 @@ void EmulatorApp::ReadButtons() {
         ws_reset();
         Quit();
     }
-    if (input->IsKeyHeld(KEY_ESCAPE)) ws_buttons[BUTTON_START] = 1;
-    if (input->IsKeyHeld(KEY_OK)) LogPrint("KeyClick KEY_OK \n");
+    ws_buttons[WS_BUTTON_START] = inputMap.Held(*input, Action::Start);
+    if (input->IsKeyHeld(KEY_OK) && !UnboundEnterKeyHeld()) LogPrint("KeyClick KEY_OK \n");
     if (input->IsKeyHeld(KEY_2)) LogPrint("KeyClick KEY_2 \n");
     if (input->IsKeyHeld(KEY_5)) LogPrint("KeyClick KEY_5 \n");
     if (input->IsKeyHeld(KEY_6)) LogPrint("KeyClick KEY_6 \n");

@@ -17,7 +17,10 @@ constexpr double kConsoleFps = 1000000.0 / kConsoleFrameUs;
 const char* const kControls =
     "\n"
     "Console buttons: arrow keys = X pad, 0 = A, 1 = B, Escape = START.\n"
-    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit.\n"
+    "Also X = A, Z = B; game controllers: D-pad or left stick, south = A, east = B, start.\n"
+    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit,\n"
+    "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
+    "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
 int UsageError(const CommandLine& commandLine, const std::string& why) {
@@ -82,6 +85,8 @@ int main(int argc, char** argv) {
         if (!emulator) return nullptr;
         if (!rom.empty()) emulator->SetRomPath(rom.c_str());
         emulator->SetEngineRate(app.fps);
+        emulator->SetPlayOptions(app.play);
+        emulator->SetConfigPath(ConfigFilePath());
         // The engine's screen stays 320 x 240; the window shows it scaled.
         if (app.scale > 1)
             HostUi::MoveWindow(HostEntry::mainWindow, 400, 300, HostEntry::screenWidth * app.scale,
