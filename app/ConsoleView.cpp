@@ -9,11 +9,12 @@
 #include "Draw2D.h"
 #include "Texture.h"
 #include "host_png.h"
+#include "ws.h"
 
 namespace {
 
-constexpr int kW = 224;
-constexpr int kH = 144;
+constexpr int kW = WS_SCREEN_WIDTH;
+constexpr int kH = WS_SCREEN_HEIGHT;
 
 uint32_t Rgb888(uint16_t p) {
     const uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
@@ -92,14 +93,14 @@ bool FollowOrientationIcons(bool vertical, uint8_t lcdIcons) {
 void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const uint16_t* rgb565, ViewTurn turn) {
     // Transpose puts source (x, y) at (y, x); reading each row backwards
     // first makes that the counter-clockwise turn. Rot90 turns clockwise.
+    const uint16_t* source = rgb565;
     if (turn == ViewTurn::Ccw90) {
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) staging[y * kW + x] = rgb565[y * kW + (kW - 1 - x)];
-    } else {
-        std::copy(rgb565, rgb565 + kW * kH, staging);
+        source = staging;
     }
     // Create releases the previous pixels first, so memory stays flat.
-    texture->Create(Texture::ATTR_RGB565, kW, kH, staging, 2, nullptr);
+    texture->Create(Texture::ATTR_RGB565, kW, kH, source, 2, nullptr);
     draw->SetTexture(texture);
     const int sw = draw->GetWidth(), sh = draw->GetHeight();
     Rect dst{0, 0, sw, sh};

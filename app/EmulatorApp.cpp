@@ -13,18 +13,13 @@
 
 namespace {
 
-// Guard against a machine that never reaches its vertical blank: a frame
-// is 159 lines and every call advances at least one.
-constexpr int kMaxLinesPerFrame = 4 * 159;
+void LogFromCore(void*, const char* text) { LogPrint("%s", text); }
 
 }  // namespace
 
 EmulatorApp::EmulatorApp(const HostContext& context) : Engine(context) {
     LogOpen();
     LogPrint("INICIANDO....\n");
-    colorMasks[0] = 0x7C00;
-    colorMasks[1] = 0x3E0;
-    colorMasks[2] = 0x1F;
     draw->Clear(255, 255, 255);
     started = 0;
     rotated = 0;
@@ -42,8 +37,6 @@ EmulatorApp::~EmulatorApp() {
     if (draw) draw->SetTexture(nullptr);
     delete texture;
     texture = nullptr;
-    delete[] frameBuffer;
-    frameBuffer = nullptr;
 }
 
 void EmulatorApp::Exit() { PlatformExit(); }
@@ -53,6 +46,9 @@ int EmulatorApp::Init() {
     SetFrameRate(engineRate);
     colorScheme = 0;
     LogPrint("ws_rom_path rom:  %s \n", romPath);
+    WsCallbacks callbacks;
+    callbacks.log = LogFromCore;
+    ws_set_callbacks(callbacks);
     if (!ws_init(romPath)) {
         // The log has the loader's lines; the user also gets one line and,
         // through LoadFailed, a nonzero exit code.
@@ -70,21 +66,11 @@ int EmulatorApp::Init() {
 
 void EmulatorApp::StartMachine() {
     rotated = ws_rom_is_rotated();
-    if (rotated) {
-        appWidth = 240;
-        appHeight = 320;
-    } else {
-        appWidth = 320;
-        appHeight = 240;
-    }
     started = 1;
     ws_set_system(systemSelect);
     ws_set_color_scheme(colorScheme);
     ws_reset();
-    if (!frameBuffer) {
-        frameBufferBytes = static_cast<size_t>(appWidth) * appHeight * 2;
-        frameBuffer = new uint16_t[frameBufferBytes / 2]();
-    }
+    std::memset(frameBuffer, 0, sizeof frameBuffer);
     frameCount = 0;
     framesDue = 0;
     timeRemainder = 0;
@@ -145,20 +131,22 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
 }
 
 void EmulatorApp::ShowPicture() {
-    DrawConsolePicture(draw, texture, textureStaging, frameBuffer, turn);
+    DrawConsolePicture(draw, texture, turnedPixels, frameBuffer, turn);
     viewChanged = false;
 }
 
 void EmulatorApp::RunConsoleFrame(int render) {
-    for (int line = 0; line < kMaxLinesPerFrame; ++line)
-        if (ws_run_line(frameBuffer, render)) break;
+    ws_run_frame(render);
     consoleFramesRun++;
 }
 
+static_assert(static_cast<int>(Action::Start) == WS_BUTTON_START && static_cast<int>(Action::X1) == WS_BUTTON_X1,
+              "the console's actions are numbered as its buttons");
+
 void EmulatorApp::ReadButtons() {
-    // START after the reset key, as the reset clears the buttons.
+    uint32_t buttons = 0;
     for (int i = 0; i < kConsoleActionCount; ++i)
-        ws_buttons[i] = i != WS_BUTTON_START && inputMap.Held(*input, static_cast<Action>(i));
+        if (inputMap.Held(*input, static_cast<Action>(i))) buttons |= 1u << i;
     if (input->IsKeyHeld(KEY_3)) {
         ws_cyclesByLine += 10;
         LogPrint("KeyClick KEY_3 - X _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
@@ -171,7 +159,7 @@ void EmulatorApp::ReadButtons() {
         ws_reset();
         Quit();
     }
-    ws_buttons[WS_BUTTON_START] = inputMap.Held(*input, Action::Start);
+    ws_set_buttons(buttons);
     if (input->IsKeyHeld(KEY_OK) && !UnboundEnterKeyHeld()) LogPrint("KeyClick KEY_OK \n");
     if (input->IsKeyHeld(KEY_2)) LogPrint("KeyClick KEY_2 \n");
     if (input->IsKeyHeld(KEY_5)) LogPrint("KeyClick KEY_5 \n");
@@ -180,15 +168,14 @@ void EmulatorApp::ReadButtons() {
     if (input->IsKeyHeld(KEY_8)) LogPrint("KeyClick KEY_8 \n");
 }
 
-void EmulatorApp::ConvertFrame() {
-    for (int y = 0; y < kConsoleHeight; ++y) {
-        uint16_t* row = frameBuffer + y * kConsoleWidth;
-        for (int x = 0; x < kConsoleWidth; ++x) {
-            const uint16_t p = row[x];
-            const uint8_t r = static_cast<uint8_t>((p & colorMasks[0]) >> 10);
-            const uint8_t g = static_cast<uint8_t>((p & colorMasks[1]) >> 5);
-            const uint8_t b = static_cast<uint8_t>(p & colorMasks[2]);
-            row[x] = MakeRgb565(r * 8, g * 8, b * 8);
-        }
+void EmulatorApp::ConvertFrame() { ConvertPixels(ws_frame_buffer(), frameBuffer, kConsoleWidth * kConsoleHeight); }
+
+void EmulatorApp::ConvertPixels(const uint16_t* rgb555, uint16_t* rgb565, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t p = rgb555[i];
+        const uint8_t r = static_cast<uint8_t>((p & 0x7C00) >> 10);
+        const uint8_t g = static_cast<uint8_t>((p & 0x3E0) >> 5);
+        const uint8_t b = static_cast<uint8_t>(p & 0x1F);
+        rgb565[i] = MakeRgb565(r * 8, g * 8, b * 8);
     }
 }

@@ -9,12 +9,14 @@
 #include "PlayOptions.h"
 #include "Rect.h"
 #include "Texture.h"
+#include "ws.h"
 
 // The console's picture and its real refresh: 159 lines of 256 cycles at
-// 3,072,000 Hz. A property of the machine, not of ws_cyclesByLine.
-constexpr int kConsoleWidth = 224;
-constexpr int kConsoleHeight = 144;
-constexpr uint32_t kConsoleFrameUs = 13250;
+// 3,072,000 Hz (13,250 us). A property of the machine, not of ws_cyclesByLine.
+constexpr int kConsoleWidth = WS_SCREEN_WIDTH;
+constexpr int kConsoleHeight = WS_SCREEN_HEIGHT;
+constexpr uint32_t kConsoleFrameUs =
+    static_cast<uint32_t>(uint64_t(WS_LINES_PER_FRAME) * WS_CYCLES_PER_LINE * 1000000 / WS_CPU_HZ);
 constexpr int kMaxFramesPerUpdate = 10;
 // Console frames per owed frame while fast-forward is held.
 constexpr int kFastForwardSpeed = 8;
@@ -59,7 +61,9 @@ public:
     // RunFrames at a given clock reading; the Update slot passes os_time_us.
     void RunFramesAt(uint32_t nowUs);
     void ReadButtons();
+    // The console's last picture into frameBuffer, RGB555 to RGB565.
     void ConvertFrame();
+    static void ConvertPixels(const uint16_t* rgb555, uint16_t* rgb565, size_t count);
 
     bool Started() const { return started != 0; }
     // Init could not load the cartridge: the program must end with an error.
@@ -72,8 +76,7 @@ public:
     uint32_t TimeRemainder() const { return timeRemainder; }
     uint64_t ConsoleFramesRun() const { return consoleFramesRun; }
     uint64_t ConsoleFramesSkipped() const { return consoleFramesSkipped; }
-    uint16_t* FrameBuffer() const { return frameBuffer; }
-    size_t FrameBufferBytes() const { return frameBufferBytes; }
+    const uint16_t* FrameBuffer() const { return frameBuffer; }
     const Texture* FrameTexture() const { return texture; }
     const Rect& DestRect() const { return destRect; }
 
@@ -103,8 +106,6 @@ private:
     int32_t colorScheme;
     int32_t started;
     int32_t rotated;
-    int32_t appWidth = 0;
-    int32_t appHeight = 0;
     // Clock reading up to which console frames have been accounted; the
     // rest of the time since then (timeRemainder at the last update) is
     // owed to the next update.
@@ -114,11 +115,10 @@ private:
     uint32_t frameCount = 0;
     Texture* texture;
     Rect destRect;
-    uint16_t colorMasks[3];
-
-    uint16_t* frameBuffer = nullptr;
-    size_t frameBufferBytes = 0;
-    uint16_t textureStaging[kConsoleWidth * kConsoleHeight];
+    // The last shown picture in the engine's pixels; the texture's source.
+    uint16_t frameBuffer[kConsoleWidth * kConsoleHeight] = {};
+    // The picture prepared for a counter-clockwise turn.
+    uint16_t turnedPixels[kConsoleWidth * kConsoleHeight] = {};
 
     int engineRate = 75;
     uint64_t flatOutFrames = 0;

@@ -2,7 +2,6 @@
 // fast-forward, the picture's turn, screenshots, dropped cartridges and
 // the short messages on the text layer.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,13 +10,11 @@
 #include "Input.h"
 #include "host_keys.h"
 #include "os_log.h"
+#include "ws_ports.h"
 #include "os_sys.h"
 #include "ws.h"
 
 namespace {
-
-// The LCD's icon segments; games light the orientation icons here.
-constexpr int kLcdIconPort = 0x15;
 
 // The file's name without folders or extension, for screenshots.
 std::string BaseName(const std::string& path) {
@@ -93,7 +90,6 @@ void EmulatorApp::FileDropped(const char* path) {
     LogPrint("ws_init rom:  %s \n", romPath);
     StartMachine();
     StartPlay();
-    std::memset(frameBuffer, 0, frameBufferBytes);
     viewChanged = true;
     Message("playing " + BaseName(path));
 }
@@ -160,7 +156,7 @@ void EmulatorApp::PollHotKeys(uint32_t) {
     fastForward = fast;
 
     // Games that switch between held vertically and horizontally.
-    const bool nowVertical = FollowOrientationIcons(vertical, ws_ports[kLcdIconPort]);
+    const bool nowVertical = FollowOrientationIcons(vertical, ws_ports[WS_PORT_LCD_ICONS]);
     if (nowVertical != vertical) {
         vertical = nowVertical;
         const ViewTurn t = TurnFor(play.rotate, vertical);

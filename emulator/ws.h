@@ -1,10 +1,70 @@
-// The machine interface: the one header the application includes.
+// The machine's boundary: what every program that runs a console uses (the
+// application, tools, tests, benchmarks, fuzzers). The core reaches its
+// frontend only through the callbacks it is given here.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+
 #include "ws_state.h"
-#include "ws_bus.h"
-#include "ws_cpu.h"
-#include "ws_memory.h"
-#include "ws_io.h"
-#include "ws_sound.h"
-#include "ws_video.h"
-#include "ws_driver.h"
+
+enum WsModel { WS_MODEL_MONO = 0, WS_MODEL_COLOR = 1, WS_MODEL_AUTO = 2 };
+
+// Bit numbers of ws_set_buttons' mask, and indexes of ws_buttons.
+enum WsButton { WS_BUTTON_X1, WS_BUTTON_X2, WS_BUTTON_X3, WS_BUTTON_X4, WS_BUTTON_A, WS_BUTTON_B, WS_BUTTON_START };
+
+struct WsCallbacks {
+    void* user = nullptr;
+    // One formatted piece of the log, newlines included.
+    void (*log)(void* user, const char* text) = nullptr;
+    // Interleaved left/right 16-bit samples at 24,000 frames per second.
+    void (*audio)(void* user, const int16_t* stereo, uint32_t frames) = nullptr;
+};
+
+// Replaces the callbacks; the default writes no log and plays nothing.
+void ws_set_callbacks(const WsCallbacks& callbacks);
+
+// Copies the image and powers the console on with it: WS_MODEL_AUTO takes
+// the model from the header's colour flag. 1 on success; 0 for an image
+// under 10 bytes or no memory, and the machine is then left as it was.
+int ws_load(const uint8_t* image, uint32_t size, int model);
+// ws_load on a whole file; 0 when it cannot be read.
+int ws_load_file(const char* path, int model);
+// The reset button (the console's memories stay).
+void ws_reset();
+// Runs until the next vertical blank starts; draws every visible line into
+// ws_frame_buffer() when `draw` is set. Returns the lines run.
+int ws_run_frame(int draw);
+// 224 x 144 RGB555 pixels, row-major, as last drawn.
+const uint16_t* ws_frame_buffer();
+// One bit per WsButton.
+void ws_set_buttons(uint32_t mask);
+// 0 grey, 1 amber, 2 green: the colours a mono picture is shown in.
+void ws_set_color_scheme(int scheme);
+
+struct WsMemoryView {
+    uint8_t* data;
+    uint32_t size;
+};
+// The cartridge's battery memory as its header declares it; size 0 = none.
+WsMemoryView ws_battery_memory();
+// The console's own EEPROM.
+WsMemoryView ws_console_eeprom();
+
+// The record's units in a fixed order, for save states.
+struct WsStateSection {
+    const char* name;
+    void* data;
+    uint32_t size;
+};
+int ws_state_sections(WsStateSection* out, int max);
+// After the record was replaced wholesale (a loaded state): rebuilds what
+// the units derive from it.
+void ws_record_changed();
+const WsCartHeader& ws_cart_header();
+
+// Loads a cartridge file as the application always has: its name (ending in
+// `c`) or its header chooses the model; logs the loader's lines. 1 on
+// success. The machine is started but not reset.
+int ws_init(const char* path);
+void ws_set_system(int selection);
+int ws_rom_is_rotated();

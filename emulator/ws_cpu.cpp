@@ -4,7 +4,6 @@
 
 #include "ws_cpu_core.h"
 
-ws_cpu_record ws_cpu;
 int32_t ws_cpu_cycles;
 uint8_t ws_cpu_seg_prefix;
 uint32_t ws_cpu_prefix_base;
@@ -261,7 +260,6 @@ uint32_t ws_cpu_get_reg(int32_t id) {
   if (id >= WS_REG_AX && id <= WS_REG_DI) return ws_cpu.regs.w[id - WS_REG_AX];
   if (id == WS_REG_FLAGS) return ws_cpu_pack_flags();
   if (id >= WS_REG_ES && id <= WS_REG_DS) return ws_cpu.sregs[id - WS_REG_ES];
-  if (id >= WS_REG_SPARE0 && id <= WS_REG_SPARE3) return ws_cpu.spare[id - WS_REG_SPARE0];
   return 0;
 }
 
@@ -270,5 +268,4 @@ void ws_cpu_set_reg(int32_t id, uint32_t value) {
   else if (id >= WS_REG_AX && id <= WS_REG_DI) ws_cpu.regs.w[id - WS_REG_AX] = uint16_t(value);
   else if (id == WS_REG_FLAGS) ws_cpu_unpack_flags(uint16_t(value));
   else if (id >= WS_REG_ES && id <= WS_REG_DS) ws_cpu.sregs[id - WS_REG_ES] = uint16_t(value);
-  else if (id == WS_REG_SPARE0) ws_cpu.spare[0] = value;
 }

@@ -1,5 +1,6 @@
-// NEC V30MZ processor: one global register record, lazily stored flags,
-// table dispatch. The CPU reaches the machine only through ws_bus.h.
+// NEC V30MZ processor: a register record (part of the machine record),
+// lazily stored flags, table dispatch. The CPU reaches the machine only
+// through ws_bus.h.
 #pragma once
 #include <cstdint>
 
@@ -25,10 +26,7 @@ struct ws_cpu_record {
   uint8_t trap_flag;
   uint8_t int_flag;
   uint8_t dir_flag;
-  uint32_t spare[4];     // register ids 15-18 only
 };
-
-extern ws_cpu_record ws_cpu;
 
 // Decode and execution state; ws_cpu_reset leaves it alone except the
 // idle-skip switch.
@@ -55,8 +53,7 @@ extern const ws_cpu_ea_routine ws_cpu_ea_table[192];
 enum : int32_t {
   WS_REG_IP = 1, WS_REG_AX, WS_REG_CX, WS_REG_DX, WS_REG_BX, WS_REG_SP,
   WS_REG_BP, WS_REG_SI, WS_REG_DI, WS_REG_FLAGS, WS_REG_ES, WS_REG_CS,
-  WS_REG_SS, WS_REG_DS, WS_REG_SPARE0, WS_REG_SPARE1, WS_REG_SPARE2,
-  WS_REG_SPARE3
+  WS_REG_SS, WS_REG_DS
 };
 
 void ws_cpu_reset();

@@ -6,6 +6,7 @@
 
 #include "ws_bus.h"
 #include "ws_cpu.h"
+#include "ws_state.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "byte registers alias the low and high halves of the words");

@@ -2,18 +2,15 @@
 // line when asked and raises the line-driven interrupts.
 #include "ws_driver.h"
 
+#include "ws.h"
+#include "ws_ports.h"
+
 #include "ws_cpu.h"
 #include "ws_io.h"
 #include "ws_memory.h"
 #include "ws_sound.h"
 #include "ws_state.h"
 #include "ws_video.h"
-
-uint8_t ws_current_line = 0;
-uint32_t ws_cyclesByLine = 256;
-uint8_t ws_force_color = 0;
-uint8_t ws_force_mono = 0;
-uint32_t ws_random_state = 1;
 
 namespace {
 
@@ -29,8 +26,8 @@ uint32_t next_random() {
 
 // The driver's own port writes bypass ws_port_write and its side effects.
 void raise(int n) {
-  ws_ports[0xB6] &= static_cast<uint8_t>(~(0x10 << (n - 4)));
-  ws_cpu_interrupt(static_cast<uint32_t>(ws_ports[0xB0]) * 4 + static_cast<uint32_t>(n) * 4);
+  ws_ports[WS_PORT_INT_ACK] &= static_cast<uint8_t>(~(0x10 << (n - 4)));
+  ws_cpu_interrupt(static_cast<uint32_t>(ws_ports[WS_PORT_INT_BASE]) * 4 + static_cast<uint32_t>(n) * 4);
 }
 
 }  // namespace
@@ -53,7 +50,7 @@ void ws_reset() {
 }
 
 int ws_run_line(uint16_t* framebuffer, int render) {
-  ws_ports[0x02] = ws_current_line;
+  ws_ports[WS_PORT_LINE_CUR] = ws_current_line;
 
   // Each call counts only its own slices: carrying the overshoot and the
   // random extension would now and then advance two lines at once and
@@ -72,29 +69,25 @@ int ws_run_line(uint16_t* framebuffer, int render) {
 
   if (ws_current_line > WS_LINES_PER_FRAME - 1) {
     ws_current_line = 0;
-    if ((ws_ports[0xB2] & 0x20) && ws_ports[0xA7] != 0x35) raise(kFrameWrap);
+    if ((ws_ports[WS_PORT_INT_ENABLE] & 0x20) && ws_ports[WS_PORT_VTIMER_RELOAD + 1] != 0x35) raise(kFrameWrap);
   }
-  ws_ports[0x02] = ws_current_line;
-  if (vblank && (ws_ports[0xB2] & 0x40)) raise(kVerticalBlank);
+  ws_ports[WS_PORT_LINE_CUR] = ws_current_line;
+  if (vblank && (ws_ports[WS_PORT_INT_ENABLE] & 0x40)) raise(kVerticalBlank);
 
-  if (ws_ports[0xA4] != 0 && (ws_ports[0xB2] & 0x80)) {
-    if (ws_ports[0xA5] == 0) ws_ports[0xA5] = ws_ports[0xA4];
-    if (ws_ports[0xA5] != 0) --ws_ports[0xA5];
-    if (ws_ports[0xA5] == 0 && (ws_ports[0xB2] & 0x80)) raise(kLineTimer);
+  if (ws_ports[WS_PORT_HTIMER_RELOAD] != 0 && (ws_ports[WS_PORT_INT_ENABLE] & 0x80)) {
+    if (ws_ports[WS_PORT_HTIMER_RELOAD + 1] == 0) ws_ports[WS_PORT_HTIMER_RELOAD + 1] = ws_ports[WS_PORT_HTIMER_RELOAD];
+    if (ws_ports[WS_PORT_HTIMER_RELOAD + 1] != 0) --ws_ports[WS_PORT_HTIMER_RELOAD + 1];
+    if (ws_ports[WS_PORT_HTIMER_RELOAD + 1] == 0 && (ws_ports[WS_PORT_INT_ENABLE] & 0x80)) raise(kLineTimer);
   }
 
-  if (ws_ports[0x02] == ws_ports[0x03] && (ws_ports[0xB2] & 0x10)) raise(kLineMatch);
+  if (ws_ports[WS_PORT_LINE_CUR] == ws_ports[WS_PORT_LINE_CMP] && (ws_ports[WS_PORT_INT_ENABLE] & 0x10)) raise(kLineMatch);
   return vblank ? 1 : 0;
 }
 
 void ws_set_system(int selection) {
-  if (selection == 1) {
-    ws_force_color = 1;
-    ws_force_mono = 0;
-    ws_color_mode = 1;
-  } else if (selection == 0) {
-    ws_force_color = 0;
-    ws_force_mono = 1;
-    ws_color_mode = 0;
+  // The model is decided here and at load, nowhere else.
+  if (selection == 1 || selection == 0) {
+    ws_color_mode = static_cast<uint8_t>(selection);
+    ws_memory_map_changed();
   }
 }

@@ -1,17 +1,15 @@
-// I/O ports, DMA, keypad and the two EEPROMs.
+// I/O ports, DMA and keypad; the EEPROMs' ports are handed to ws_eeprom.cpp.
 #include "ws_io.h"
 
 #include <cstring>
 
 #include "ws_bus.h"
+#include "ws_eeprom.h"
+#include "ws.h"
+#include "ws_ports.h"
 #include "ws_sound.h"
 #include "ws_state.h"
 #include "ws_video.h"
-
-uint8_t ws_ports[0x100];
-uint8_t ws_rotated = 0;
-uint8_t ws_buttons[7];
-uint8_t ws_internal_eeprom[0x400];
 
 // Power-on port values; row = high nibble of the port number.
 const uint8_t ws_port_init_values[0x100] = {
@@ -36,69 +34,6 @@ const uint8_t ws_port_init_values[0x100] = {
 
 namespace {
 
-void fill(uint32_t first, uint32_t last, uint8_t value) {
-    std::memset(ws_internal_eeprom + first, value, last - first + 1);
-}
-
-template <size_t N>
-void put(uint32_t first, const uint8_t (&bytes)[N]) {
-    std::memcpy(ws_internal_eeprom + first, bytes, N);
-}
-
-void pattern(uint32_t first, uint32_t last, uint8_t even, uint8_t odd) {
-    for (uint32_t i = first; i <= last; i += 2) {
-        ws_internal_eeprom[i] = even;
-        ws_internal_eeprom[i + 1] = odd;
-    }
-}
-
-// The console's factory contents, with an owner record at 0x360-0x37F in
-// the console's own layout: a 16-character name (0x00 blank, 0x0B-0x24 the
-// letters A-Z), birth year, month and day in BCD, then sex and blood type
-// (0 = not given) and bookkeeping bytes left at 0. Owner "ZEB", born
-// 2000-01-01, so games that greet the owner show something readable.
-void load_internal_eeprom() {
-    fill(0x000, 0x005, 0xFF);
-    ws_internal_eeprom[0x006] = 0xC0;
-    ws_internal_eeprom[0x007] = 0xFF;
-    fill(0x008, 0x019, 0x00);
-    ws_internal_eeprom[0x01A] = 0x7F;
-    ws_internal_eeprom[0x01B] = 0x00;
-    fill(0x01C, 0x029, 0xFF);
-    fill(0x02A, 0x04D, 0x00);
-    fill(0x04E, 0x05F, 0xFF);
-    put(0x060, {0x00, 0xFC, 0xFF, 0x01});
-    pattern(0x064, 0x06F, 0xFF, 0xFD);
-    fill(0x070, 0x17F, 0xFF);
-    put(0x180, {0x00, 0x00, 0x03, 0x03, 0x00, 0x00, 0x00, 0x40, 0x80});
-    fill(0x189, 0x1AF, 0x00);
-    put(0x1B0, {0x87, 0x05, 0x8C, 0x09, 0x05, 0x0C, 0x8B, 0x0C, 0x90, 0x00, 0x00, 0x02, 0x00, 0x4C, 0xA5, 0x00});
-    put(0x1C0, {0x80, 0x00, 0x00, 0x00});
-    pattern(0x1C4, 0x1FF, 0xFF, 0x7F);
-    fill(0x200, 0x2FF, 0xFF);
-    put(0x300, {0x00, 0x00, 0x06, 0x06, 0x06, 0x06, 0x06, 0x00, 0x00, 0x00,
-                0x00, 0x00, 0x01, 0x80, 0x0F, 0x00, 0x01, 0x01, 0x01, 0x0F});
-    fill(0x314, 0x35F, 0x00);
-    fill(0x360, 0x37F, 0x00);
-    put(0x360, {0x24, 0x0F, 0x0C});            // "ZEB", the rest blank
-    put(0x370, {0x20, 0x00, 0x01, 0x01});      // 2000-01-01
-    fill(0x380, 0x3FF, 0xFF);
-}
-
-uint32_t internal_eeprom_word() { return uint32_t(ws_ports[0xBD]) << 8 | ws_ports[0xBC]; }
-uint32_t cart_eeprom_word() { return uint32_t(ws_ports[0xC7]) << 8 | ws_ports[0xC6]; }
-
-// Word addresses are 16 bits, so every index stays below 0x20000 whatever
-// mask the header gave.
-uint32_t cart_eeprom_index() { return (cart_eeprom_word() * 2) & ws_eeprom_mask; }
-
-// Both EEPROM command ports report "done" for the command just issued.
-uint8_t eeprom_status(uint8_t v) {
-    if (v & 0x20) return v | 0x02;
-    if (v & 0x10) return v | 0x01;
-    return v | 0x03;
-}
-
 uint8_t keypad(uint8_t v) {
     auto b = [](int button) { return uint8_t(ws_buttons[button] != 0); };
     uint8_t low;
@@ -112,22 +47,22 @@ uint8_t keypad(uint8_t v) {
         low = ws_rotated ? b(WS_BUTTON_X3) << 3 | b(WS_BUTTON_X2) << 2 | b(WS_BUTTON_X1) << 1 | b(WS_BUTTON_X4)
                          : 0;
     else
-        return ws_port_read_default(0xB5);
+        return ws_port_read_default(WS_PORT_KEYPAD);
     return uint8_t((v & 0xF0) | low);
 }
 
 void run_dma() {
-    uint32_t source = uint32_t(ws_ports[0x42]) << 16 | uint32_t(ws_ports[0x41]) << 8 | ws_ports[0x40];
-    uint32_t dest = uint32_t(ws_ports[0x43]) << 16 | uint32_t(ws_ports[0x45]) << 8 | ws_ports[0x44];
-    const uint32_t count = uint32_t(ws_ports[0x47]) << 8 | ws_ports[0x46];
+    uint32_t source = uint32_t(ws_ports[WS_PORT_DMA_SRC + 2]) << 16 | uint32_t(ws_ports[WS_PORT_DMA_SRC + 1]) << 8 | ws_ports[WS_PORT_DMA_SRC];
+    uint32_t dest = uint32_t(ws_ports[0x43]) << 16 | uint32_t(ws_ports[WS_PORT_DMA_DST + 1]) << 8 | ws_ports[WS_PORT_DMA_DST];
+    const uint32_t count = uint32_t(ws_ports[WS_PORT_DMA_LEN + 1]) << 8 | ws_ports[WS_PORT_DMA_LEN];
     for (uint32_t i = 0; i < count; ++i) ws_mem_write8(dest++, ws_mem_read8(source++));
-    ws_ports[0x46] = 0;
-    ws_ports[0x47] = 0;
-    ws_ports[0x40] = uint8_t(source);
-    ws_ports[0x41] = uint8_t(source >> 8);
-    ws_ports[0x44] = uint8_t(dest);
-    ws_ports[0x45] = uint8_t(dest >> 8);
-    ws_ports[0x48] = 0;
+    ws_ports[WS_PORT_DMA_LEN] = 0;
+    ws_ports[WS_PORT_DMA_LEN + 1] = 0;
+    ws_ports[WS_PORT_DMA_SRC] = uint8_t(source);
+    ws_ports[WS_PORT_DMA_SRC + 1] = uint8_t(source >> 8);
+    ws_ports[WS_PORT_DMA_DST] = uint8_t(dest);
+    ws_ports[WS_PORT_DMA_DST + 1] = uint8_t(dest >> 8);
+    ws_ports[WS_PORT_DMA_CTRL] = 0;
 }
 
 bool is_sound_port(uint8_t p) { return (p >= 0x4E && p <= 0x51) || (p >= 0x80 && p <= 0x94); }
@@ -137,7 +72,7 @@ bool is_sound_port(uint8_t p) { return (p >= 0x4E && p <= 0x51) || (p >= 0x80 &&
 // The console's EEPROM starts from its factory contents for every machine
 // ws_init sets up; resets keep what the game wrote.
 void ws_io_init() {
-    load_internal_eeprom();
+    ws_eeprom_init();
     ws_io_reset();
     ws_rotated = 0;
 }
@@ -155,33 +90,26 @@ void ws_io_toggle_rotation() { ws_rotated = !ws_rotated; }
 uint8_t ws_port_read_default(uint32_t port) {
     const uint8_t p = uint8_t(port);
     const uint8_t v = ws_ports[p];
-    if (p != 0xA0) return v;
-    bool color;
-    if (ws_force_color)
-        color = true;
-    else if (ws_force_mono)
-        color = false;
-    else
-        color = ws_color_mode != 0;
-    return color ? uint8_t(v | 0x02) : uint8_t(v & ~0x02);
+    if (p != WS_PORT_SYSTEM_CTRL1) return v;
+    return ws_color_mode ? uint8_t(v | 0x02) : uint8_t(v & ~0x02);
 }
 
 uint8_t ws_port_read(uint32_t port) {
     const uint8_t p = uint8_t(port);
     const uint8_t v = ws_ports[p];
     switch (p) {
-        case 0xAA: return 0xFF;
-        case 0xB3: return v < 0x80 ? 0x00 : v < 0xC0 ? 0x84 : 0xC4;
-        case 0xB5: return keypad(v);
-        case 0xBA: return ws_internal_eeprom[(internal_eeprom_word() * 2) & 0x3FF];
-        case 0xBB: return ws_internal_eeprom[(internal_eeprom_word() * 2 + 1) & 0x3FF];
-        case 0xBE:
-        case 0xC8: return eeprom_status(v);
-        case 0xC0: return uint8_t((v & 0x0F) | 0x20);
-        case 0xC4: return ws_eeprom[cart_eeprom_index()];
-        case 0xC5: return ws_eeprom[cart_eeprom_index() + 1];
-        case 0xCA: return uint8_t(v | 0x80);
-        case 0xCB: return ws_ports[0xCA] == 0x15 ? 0x00 : uint8_t(v | 0x80);
+        case WS_PORT_VTIMER_COUNT: return 0xFF;
+        case WS_PORT_SERIAL_STATUS: return v < 0x80 ? 0x00 : v < 0xC0 ? 0x84 : 0xC4;
+        case WS_PORT_KEYPAD: return keypad(v);
+        case WS_PORT_IEEP_DATA:
+        case WS_PORT_IEEP_DATA + 1:
+        case WS_PORT_IEEP_CTRL:
+        case WS_PORT_EEP_DATA:
+        case WS_PORT_EEP_DATA + 1:
+        case WS_PORT_EEP_CTRL: return ws_eeprom_port_read(p);
+        case WS_PORT_BANK_ROM_LINEAR: return uint8_t((v & 0x0F) | 0x20);
+        case WS_PORT_RTC_CMD: return uint8_t(v | 0x80);
+        case WS_PORT_RTC_DATA: return ws_ports[WS_PORT_RTC_CMD] == 0x15 ? 0x00 : uint8_t(v | 0x80);
         default: return ws_port_read_default(p);
     }
 }
@@ -193,13 +121,13 @@ void ws_port_write(uint32_t port, uint8_t value) {
     if (ws_ports[p] == value) return;
     ws_ports[p] = value;
     switch (p) {
-        case 0x48:
+        case WS_PORT_DMA_CTRL:
             if (value & 0x80) run_dma();
             break;
-        case 0xBA: ws_internal_eeprom[(internal_eeprom_word() * 2) & 0x3FF] = value; return;
-        case 0xBB: ws_internal_eeprom[(internal_eeprom_word() * 2 + 1) & 0x3FF] = value; return;
-        case 0xC4: ws_eeprom[cart_eeprom_index()] = value; return;
-        case 0xC5: ws_eeprom[cart_eeprom_index() + 1] = value; return;
+        case WS_PORT_IEEP_DATA:
+        case WS_PORT_IEEP_DATA + 1:
+        case WS_PORT_EEP_DATA:
+        case WS_PORT_EEP_DATA + 1: ws_eeprom_port_write(p, value); return;
         default:
             if (is_sound_port(p)) ws_sound_port_write(p, value);
             break;

@@ -1,13 +1,10 @@
-// I/O ports, DMA, keypad and EEPROMs.
+// I/O ports, DMA and keypad.
 #pragma once
 #include <cstdint>
 
-// Indexes of ws_buttons.
-enum WsButton { WS_BUTTON_X1, WS_BUTTON_X2, WS_BUTTON_X3, WS_BUTTON_X4, WS_BUTTON_A, WS_BUTTON_B, WS_BUTTON_START };
-
 extern const uint8_t ws_port_init_values[0x100];
-extern uint8_t ws_internal_eeprom[0x400];   // the console's own EEPROM, ports 0xBA-0xBE
 
+// Power-on: the console EEPROM's factory contents, then a reset.
 void ws_io_init();
 void ws_io_reset();
 void ws_io_toggle_rotation();

@@ -6,22 +6,13 @@
 #include <new>
 
 #include "os_file.h"
-#include "os_log.h"
+#include "ws_log.h"
+#include "ws_ports.h"
 #include "ws_bus.h"
 #include "ws_io.h"
 #include "ws_sound.h"
 #include "ws_state.h"
 #include "ws_video.h"
-
-uint8_t* ws_rom = nullptr;
-uint32_t ws_rom_size = 0;
-uint8_t ws_internal_ram[0x10000];
-uint8_t ws_sram[0x10000];
-uint8_t ws_eeprom[0x20000];
-uint32_t ws_eeprom_mask = 0xFFFFFFFF;
-uint32_t ws_eeprom_size = 0;
-uint8_t ws_color_mode = 0;
-uint8_t ws_rom_header[10];
 
 namespace {
 
@@ -48,10 +39,9 @@ const uint8_t* s_read_page[kPageCount];
 constexpr uint32_t kMapInvalid = 0xFFFFFFFF;
 uint32_t s_map_key = kMapInvalid;
 
-uint8_t* s_loaded_image = nullptr;   // what ws_init loaded, freed on the next load
-
 inline uint32_t map_key() {
-    return ws_ports[0xC0] | uint32_t(ws_ports[0xC2]) << 8 | uint32_t(ws_ports[0xC3]) << 16 |
+    return ws_ports[WS_PORT_BANK_ROM_LINEAR] | uint32_t(ws_ports[WS_PORT_BANK_ROM0]) << 8 |
+           uint32_t(ws_ports[WS_PORT_BANK_ROM1]) << 16 |
            uint32_t(ws_color_mode != 0) << 24;
 }
 
@@ -70,9 +60,9 @@ uint64_t rom_position(uint32_t bank, uint32_t offset) {
     const uint64_t ring = ring_size();
     if (bank == 2 || bank == 3) {
         const uint64_t banks = ring / kBankSize;
-        return ws_ports[0xC0 + bank] % banks * kBankSize + offset;
+        return ws_ports[WS_PORT_BANK_ROM_LINEAR + bank] % banks * kBankSize + offset;
     }
-    const int64_t linear = ((ws_ports[0xC0] & 0x0F) << 4) | (bank & 0x0F);
+    const int64_t linear = ((ws_ports[WS_PORT_BANK_ROM_LINEAR] & 0x0F) << 4) | (bank & 0x0F);
     const int64_t pos = int64_t(rom_size()) - (256 - linear) * int64_t(kBankSize) + offset;
     const int64_t r = int64_t(ring);
     return uint64_t((pos % r + r) % r);
@@ -139,7 +129,7 @@ void ws_mem_write8(uint32_t address, uint8_t value) {
 }
 
 uint8_t* ws_rom_load(const char* path, uint32_t* size) {
-    LogPrint("Loading rom:  %s \n", path);
+    ws_log("Loading rom:  %s \n", path);
     OsFile* file = os_fopen(path, "rb");
     if (!file) return nullptr;
     os_fseek(file, 0, 2);
@@ -160,7 +150,7 @@ uint8_t* ws_rom_load(const char* path, uint32_t* size) {
     // A file that shrank under us reads as erased ROM, not as heap garbage.
     if (got < length) std::memset(image + got, 0xFF, length - got);
     os_fclose(file);
-    LogPrint("Loaded rom:  %s \n", path);
+    ws_log("Loaded rom:  %s \n", path);
     *size = length;
     return image;
 }
@@ -168,71 +158,38 @@ uint8_t* ws_rom_load(const char* path, uint32_t* size) {
 void ws_memory_init(uint8_t* image, uint32_t size) {
     ws_rom = image;
     ws_rom_size = image ? size : 0;
-    std::memset(ws_rom_header, 0, sizeof ws_rom_header);
-    if (ws_rom_size >= kHeaderSize) std::memcpy(ws_rom_header, ws_rom + ws_rom_size - kHeaderSize, kHeaderSize);
+    ws_machine.cart = ws_parse_header(ws_rom_size >= kHeaderSize ? ws_rom + ws_rom_size - kHeaderSize : nullptr);
 
-    // A fresh cartridge's EEPROM reads as erased.
+    // A fresh cartridge's EEPROM reads as erased. Its size is the header's
+    // save type, as on the cartridges themselves.
     std::memset(ws_eeprom, 0xFF, sizeof ws_eeprom);
-    switch (ws_rom_header[4] & 0x0F) {
-        case 1: ws_eeprom_size = 0x10000; break;
-        case 2: ws_eeprom_size = 0x40000; break;
+    switch (ws_machine.cart.save_type) {
+        case 0x10: ws_eeprom_size = 128; break;
+        case 0x20: ws_eeprom_size = 2048; break;
+        case 0x50: ws_eeprom_size = 1024; break;
         default: ws_eeprom_size = 0; break;
     }
     ws_eeprom_mask = ws_eeprom_size - 1;
 
-    if (ws_rom_header[1] == 1) ws_color_mode = 1;
-    s_map_key = kMapInvalid;
+    if (ws_machine.cart.color_flag == 1) ws_color_mode = 1;
+    ws_memory_map_changed();
 }
+
+void ws_memory_map_changed() { s_map_key = kMapInvalid; }
 
 void ws_memory_reset() {
     std::memset(ws_internal_ram, 0, sizeof ws_internal_ram);
     std::memset(ws_sram, 0, sizeof ws_sram);
 }
 
-namespace {
-
-// Two lower-case digits: the log's own %x prints upper-case digits and pads
-// with blanks.
-struct HexByte {
-    char text[3];
-    explicit HexByte(uint8_t v) {
-        static const char kDigits[] = "0123456789abcdef";
-        text[0] = kDigits[v >> 4];
-        text[1] = kDigits[v & 15];
-        text[2] = 0;
-    }
-};
-
-}  // namespace
-
 void ws_apply_game_fixes() {
-    LogPrint("developper Id: 0x%s\nGame Id: 0x%s\n", HexByte(ws_rom_header[0]).text, HexByte(ws_rom_header[2]).text);
+    const WsCartHeader& h = ws_machine.cart;
+    ws_log("developper Id: 0x%02x\nGame Id: 0x%02x\n", h.developer, h.game_id);
     static const uint8_t kJumpTo2000[] = {0xEA, 0x00, 0x00, 0x00, 0x20};
     const uint32_t at = 0xFFFE8;
-    if (ws_rom_header[0] == 0x01 && ws_rom_header[2] == 0x27 && rom_size() >= at + sizeof kJumpTo2000)
+    if (h.developer == 0x01 && h.game_id == 0x27 && rom_size() >= at + sizeof kJumpTo2000)
         std::memcpy(ws_rom + at, kJumpTo2000, sizeof kJumpTo2000);
     ws_cyclesByLine = 256;
 }
 
-int ws_rom_is_rotated() { return ws_rom_header[6] & 1; }
-
-int ws_init(const char* path) {
-    if (!path) path = "";
-    uint32_t size = 0;
-    uint8_t* image = ws_rom_load(path, &size);
-    if (!image) {
-        LogPrint("Error: cannot load %s\n", path);
-        return 0;
-    }
-    const size_t length = std::strlen(path);
-    ws_color_mode = (length > 0 && path[length - 1] == 'c') ? 1 : 0;
-    ws_memory_init(image, size);
-    delete[] s_loaded_image;
-    s_loaded_image = image;
-    ws_apply_game_fixes();
-    ws_io_init();
-    ws_sound_init();
-    ws_video_init();
-    if (ws_rom_is_rotated()) ws_io_toggle_rotation();
-    return 1;
-}
+int ws_rom_is_rotated() { return ws_machine.cart.vertical(); }

@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-extern int32_t ws_wave_base;   // RAM offset of the 64-byte wave area, -1 when none
-
 void ws_sound_init();
 void ws_sound_reset();
 void ws_sound_port_write(uint8_t port, uint8_t value);

@@ -1,24 +1,113 @@
-// Global machine state shared by every unit: there is one machine per
-// process and units read each other's state directly.
+// The whole console at an instant: one record of plain data, one sub-record
+// per unit, one instance. A save state is a copy of its sections; caches
+// derived from it (page table, decoded tiles, colour tables) live with their
+// units and are rebuilt by ws_record_changed().
+//
+// The units address the record through the short `ws_` names below, which
+// are references into it: the compiler folds them to fixed addresses, so the
+// hot paths cost what plain globals cost.
 #pragma once
 #include <cstdint>
 
-// Memory (owned by ws_memory.cpp).
-extern uint8_t* ws_rom;                    // whole image, header included
+#include "ws_cpu.h"
+
+constexpr int WS_SCREEN_WIDTH = 224;
+constexpr int WS_SCREEN_HEIGHT = 144;
+constexpr int WS_LINES_PER_FRAME = 159;   // 0-143 visible, 144 starts the vertical blank
+constexpr int WS_CYCLES_PER_LINE = 256;
+constexpr uint32_t WS_CPU_HZ = 3072000;
+
+// The last 10 bytes of the image, with the hardware's names for them.
+struct WsCartHeader {
+    uint8_t raw[10];
+    uint8_t developer;       // publisher id
+    uint8_t color_flag;      // bit 0: the game can use colour mode
+    uint8_t game_id;
+    uint8_t version;         // bits 0-6; bit 7 leaves the console EEPROM unprotected
+    uint8_t rom_size_code;
+    uint8_t save_type;       // none, SRAM or EEPROM and its size
+    uint8_t flags;           // bit 0 vertical, bit 1 8-bit bus, bit 2 fast ROM
+    uint8_t mapper;
+    uint16_t checksum;
+
+    bool vertical() const { return flags & 1; }
+};
+
+// Reads the 10 header bytes into their fields (all zero for a null pointer).
+WsCartHeader ws_parse_header(const uint8_t* last10);
+
+struct WsMemoryState {
+    uint8_t internal_ram[0x10000];   // physical 0x00000-0x0FFFF
+    uint8_t sram[0x10000];           // physical 0x10000-0x1FFFF
+    uint8_t eeprom[0x20000];         // cartridge EEPROM, reached through ports 0xC4-0xC8
+    uint32_t eeprom_size;            // bytes the header declares; 0 when none
+    uint32_t eeprom_mask;
+};
+
+struct WsIoState {
+    uint8_t ports[0x100];
+    uint8_t buttons[7];              // X1, X2, X3, X4, A, B, START
+    uint8_t rotated;                 // keypad turned for a vertical game
+    uint8_t internal_eeprom[0x400];  // the console's own EEPROM, ports 0xBA-0xBE
+};
+
+struct WsVideoState {
+    uint8_t mode;                    // 2: 2-bit, 6: 4-bit planar, 7: 4-bit packed
+    uint8_t shade_lut[8];            // from ports 0x1C-0x1F
+    uint16_t mono_palette[16][4];    // from ports 0x20-0x3F
+    uint16_t color_palette[256];     // RGB555, from RAM 0xFE00-0xFFFF
+};
+
+struct WsSoundState {
+    int32_t wave_base;               // RAM offset of the 64-byte wave area, -1 when none
+};
+
+struct WsDriverState {
+    uint8_t current_line;
+    uint32_t cycles_by_line;         // the timing hot keys move it
+    uint32_t random_state;           // slice-length generator
+};
+
+struct WsSystemState {
+    uint8_t color;                   // 1: the console is a WonderSwan Color
+};
+
+struct WsMachine {
+    ws_cpu_record cpu;
+    WsMemoryState memory;
+    WsIoState io;
+    WsVideoState video;
+    WsSoundState sound;
+    WsDriverState driver;
+    WsSystemState system;
+    WsCartHeader cart;
+};
+
+extern WsMachine ws_machine;
+
+// The units' names for their parts of the record.
+inline ws_cpu_record& ws_cpu = ws_machine.cpu;
+inline uint8_t (&ws_internal_ram)[0x10000] = ws_machine.memory.internal_ram;
+inline uint8_t (&ws_sram)[0x10000] = ws_machine.memory.sram;
+inline uint8_t (&ws_eeprom)[0x20000] = ws_machine.memory.eeprom;
+inline uint32_t& ws_eeprom_size = ws_machine.memory.eeprom_size;
+inline uint32_t& ws_eeprom_mask = ws_machine.memory.eeprom_mask;
+inline uint8_t (&ws_ports)[0x100] = ws_machine.io.ports;
+inline uint8_t (&ws_buttons)[7] = ws_machine.io.buttons;
+inline uint8_t& ws_rotated = ws_machine.io.rotated;
+inline uint8_t (&ws_internal_eeprom)[0x400] = ws_machine.io.internal_eeprom;
+inline uint8_t& ws_video_mode = ws_machine.video.mode;
+inline uint8_t (&ws_shade_lut)[8] = ws_machine.video.shade_lut;
+inline uint16_t (&ws_mono_palette)[16][4] = ws_machine.video.mono_palette;
+inline uint16_t (&ws_color_palette)[256] = ws_machine.video.color_palette;
+inline int32_t& ws_wave_base = ws_machine.sound.wave_base;
+inline uint8_t& ws_current_line = ws_machine.driver.current_line;
+inline uint32_t& ws_cyclesByLine = ws_machine.driver.cycles_by_line;
+inline uint32_t& ws_random_state = ws_machine.driver.random_state;
+inline uint8_t& ws_color_mode = ws_machine.system.color;
+inline uint8_t (&ws_rom_header)[10] = ws_machine.cart.raw;
+
+// The cartridge image is not part of the record: it never changes while a
+// game runs, and a state names its cartridge by checksum and size instead.
+extern uint8_t* ws_rom;
 extern uint32_t ws_rom_size;
-extern uint8_t ws_internal_ram[0x10000];   // physical 0x00000-0x0FFFF
-extern uint8_t ws_sram[0x10000];           // physical 0x10000-0x1FFFF
-extern uint8_t ws_eeprom[0x20000];         // reached through ports 0xC4-0xC8
-extern uint32_t ws_eeprom_mask;
-extern uint8_t ws_color_mode;              // 1: WonderSwan Color
-
-// Ports and keypad (owned by ws_io.cpp).
-extern uint8_t ws_ports[0x100];
-extern uint8_t ws_rotated;
-extern uint8_t ws_buttons[7];              // X1, X2, X3, X4, A, B, START
-
-// Driver (owned by ws_driver.cpp).
-extern uint8_t ws_current_line;
-extern uint32_t ws_cyclesByLine;
-extern uint8_t ws_force_color;
-extern uint8_t ws_force_mono;

@@ -3,14 +3,13 @@
 // costs a map read and eight ready-made indices per tile.
 #include "ws_video.h"
 
+#include "ws.h"
+
 #include <cstring>
 
+#include "ws_ports.h"
 #include "ws_state.h"
 
-uint8_t ws_video_mode = 0;
-uint8_t ws_shade_lut[8];
-uint16_t ws_mono_palette[16][4];
-uint16_t ws_color_palette[256];
 uint16_t ws_color_scheme[16];
 uint8_t ws_tile_dirty_2bpp[WS_TILE_COUNT];
 uint8_t ws_tile_dirty_4bpp[WS_TILE_COUNT];
@@ -187,10 +186,10 @@ void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll
 }
 
 void draw_screen2(uint16_t* line, const uint16_t* colors, uint8_t ctrl) {
-  int scroll_x = ws_ports[0x12], scroll_y = ws_ports[0x13];
-  uint32_t map_base = static_cast<uint32_t>(ws_ports[0x07] >> 4) * 0x800;
-  int left = ws_ports[0x08], right = ws_ports[0x0A];
-  int top = ws_ports[0x09], bottom = ws_ports[0x0B];
+  int scroll_x = ws_ports[WS_PORT_SCR2_X], scroll_y = ws_ports[WS_PORT_SCR2_Y];
+  uint32_t map_base = static_cast<uint32_t>(ws_ports[WS_PORT_MAP_BASE] >> 4) * 0x800;
+  int left = ws_ports[WS_PORT_SCR2_WIN_X0], right = ws_ports[WS_PORT_SCR2_WIN_X1];
+  int top = ws_ports[WS_PORT_SCR2_WIN_Y0], bottom = ws_ports[WS_PORT_SCR2_WIN_Y1];
   int l = ws_current_line;
   // The window is a rectangle on the console: lines above port 0x09 or
   // below port 0x0B lie wholly outside it.
@@ -220,11 +219,11 @@ inline uint8_t ram_at(uint32_t address) { return ws_internal_ram[address & 0xFFF
 // Entries that touch this line, in drawing order (highest index first).
 int collect_sprites(uint32_t* out) {
   int count = 0;
-  int first = ws_ports[0x05];
+  int first = ws_ports[WS_PORT_SPRITE_FIRST];
   int line = ws_current_line;
   // Bases from 0x80 up lie past 64 KiB: the table wraps to the start of RAM.
-  uint32_t base = static_cast<uint32_t>(ws_ports[0x04]) * 512;
-  for (int i = ws_ports[0x06] - 1; i >= first; --i) {
+  uint32_t base = static_cast<uint32_t>(ws_ports[WS_PORT_SPRITE_BASE]) * 512;
+  for (int i = ws_ports[WS_PORT_SPRITE_COUNT] - 1; i >= first; --i) {
     uint32_t at = base + static_cast<uint32_t>(i) * 4;
     int y = ram_at(at + 2);
     if (line < y || line > y + 7) continue;
@@ -235,17 +234,17 @@ int collect_sprites(uint32_t* out) {
 }
 
 void sprite_pass(uint16_t* line, const uint32_t* entries, int count, uint32_t priority) {
-  uint8_t ctrl = ws_ports[0x00];
-  bool window_on = (ctrl & 0x08) && ws_ports[0x0C] != ws_ports[0x0E];
+  uint8_t ctrl = ws_ports[WS_PORT_DISPLAY_CTRL];
+  bool window_on = (ctrl & 0x08) && ws_ports[WS_PORT_SPR_WIN_X0] != ws_ports[WS_PORT_SPR_WIN_X1];
   for (int k = 0; k < count; ++k) {
     uint32_t e = entries[k];
     if ((e & 0x2000) != priority) continue;
     int wl = 0, wt = 0, wr = WS_SCREEN_WIDTH, wb = WS_SCREEN_HEIGHT;
     if (window_on && (e & 0x1000)) {
-      wl = ws_ports[0x0C];
-      wt = ws_ports[0x0D];
-      wr = ws_ports[0x0E];
-      wb = ws_ports[0x0F];
+      wl = ws_ports[WS_PORT_SPR_WIN_X0];
+      wt = ws_ports[WS_PORT_SPR_WIN_Y0];
+      wr = ws_ports[WS_PORT_SPR_WIN_X1];
+      wb = ws_ports[WS_PORT_SPR_WIN_Y1];
     }
     ws_video_draw_sprite(line, ws_current_line, static_cast<int>(e >> 24),
                          static_cast<int>((e >> 16) & 0xFF), e & 0x1FF,
@@ -261,8 +260,11 @@ void ws_video_init() {
   std::memset(s_color_tiles, 0, sizeof s_color_tiles);
   mark_all_dirty();
   s_mono_colors_stale = true;
-  ws_force_color = 0;
-  ws_force_mono = 0;
+}
+
+void ws_video_record_changed() {
+  mark_all_dirty();
+  s_mono_colors_stale = true;
 }
 
 void ws_video_reset() {
@@ -279,18 +281,18 @@ void ws_video_set_mode(uint8_t value) {
 }
 
 void ws_video_port_write(uint8_t port, uint8_t value) {
-  if (port >= 0x1C && port <= 0x1F) {
-    int k = port - 0x1C;
+  if (port >= WS_PORT_SHADE_LUT && port <= WS_PORT_SHADE_LUT + 3) {
+    int k = port - WS_PORT_SHADE_LUT;
     ws_shade_lut[2 * k] = value & 0x0F;
     ws_shade_lut[2 * k + 1] = value >> 4;
     s_mono_colors_stale = true;
-  } else if (port >= 0x20 && port <= 0x3F) {
-    int q = port - 0x20;
+  } else if (port >= WS_PORT_PALETTE_MONO && port <= WS_PORT_PALETTE_MONO + 0x1F) {
+    int q = port - WS_PORT_PALETTE_MONO;
     int first = (q & 1) ? 2 : 0;
     ws_mono_palette[q >> 1][first] = value & 7;
     ws_mono_palette[q >> 1][first + 1] = (value >> 4) & 7;
     s_mono_colors_stale = true;
-  } else if (port == 0x60) {
+  } else if (port == WS_PORT_SYSTEM_CTRL2) {
     ws_video_set_mode(value);
   }
 }
@@ -358,14 +360,14 @@ void ws_video_render_line(uint16_t* framebuffer) {
   if (l > WS_SCREEN_HEIGHT - 1) return;
   uint16_t* line = framebuffer + l * WS_SCREEN_WIDTH;
   const uint16_t* colors = active_colors();
-  uint8_t back = ws_ports[0x01];
+  uint8_t back = ws_ports[WS_PORT_BACK_COLOR];
   uint16_t background = ws_color_mode ? colors[back] : colors[(back >> 4) * 16 + (back & 3)];
   for (int x = 0; x < WS_SCREEN_WIDTH; ++x) line[x] = background;
 
-  uint8_t ctrl = ws_ports[0x00];
+  uint8_t ctrl = ws_ports[WS_PORT_DISPLAY_CTRL];
   if (ctrl & 0x01) {
-    draw_layer(line, colors, ws_ports[0x10], ws_ports[0x11],
-               static_cast<uint32_t>(ws_ports[0x07] & 0x0F) * 0x800, 0, WS_SCREEN_WIDTH - 1, false);
+    draw_layer(line, colors, ws_ports[WS_PORT_SCR1_X], ws_ports[WS_PORT_SCR1_Y],
+               static_cast<uint32_t>(ws_ports[WS_PORT_MAP_BASE] & 0x0F) * 0x800, 0, WS_SCREEN_WIDTH - 1, false);
   }
   uint32_t sprites[255];
   int count = (ctrl & 0x04) ? collect_sprites(sprites) : 0;

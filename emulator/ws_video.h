@@ -2,20 +2,18 @@
 #pragma once
 #include <cstdint>
 
-constexpr int WS_SCREEN_WIDTH = 224;
-constexpr int WS_SCREEN_HEIGHT = 144;
+#include "ws_state.h"
+
 constexpr int WS_TILE_COUNT = 1024;   // colour mode: two banks of 512
 
-extern uint8_t ws_video_mode;             // 2: 2-bit, 6: 4-bit planar, 7: 4-bit packed
-extern uint8_t ws_shade_lut[8];           // from ports 0x1C-0x1F
-extern uint16_t ws_mono_palette[16][4];   // from ports 0x20-0x3F
-extern uint16_t ws_color_palette[256];    // RGB555, from RAM 0xFE00-0xFFFF
-extern uint16_t ws_color_scheme[16];      // RGB555 of each mono shade
+extern uint16_t ws_color_scheme[16];      // RGB555 of each mono shade: the host's choice
 // 1024 entries each: in colour mode 2 the bank bit reaches 2-bit tiles 512-1023.
 extern uint8_t ws_tile_dirty_2bpp[WS_TILE_COUNT];
 extern uint8_t ws_tile_dirty_4bpp[WS_TILE_COUNT];
 
 void ws_video_init();
+// The record was replaced: every decoded tile and colour is stale.
+void ws_video_record_changed();
 void ws_video_reset();
 void ws_video_set_mode(uint8_t value);
 void ws_video_port_write(uint8_t port, uint8_t value);   // after the port byte is stored
@@ -29,4 +27,3 @@ void ws_video_draw_sprite(uint16_t* row_pixels, int line, int x, int y, uint32_t
                           int palette, int hflip, int vflip,
                           int win_left, int win_top, int win_right, int win_bottom);
 void ws_video_render_line(uint16_t* framebuffer);         // draws ws_current_line
-void ws_set_color_scheme(int scheme);

@@ -1,30 +1,25 @@
-// A cartridge image is both data and the program the CPU runs: load it
-// through a file as the application does, reset, and run one or two frames
-// with rendering, scripted buttons, a few port writes and a changed line
-// length.
+// A cartridge image is both data and the program the CPU runs: load it,
+// and run one or two frames with rendering, scripted buttons, a few port
+// writes and a changed line length.
 //
 // Input: control, cycle step, one button byte per frame, eight (port, value)
-// pairs, then the image. Control bits: 0 file name ends in c; 1-2 system
-// selection; 3-4 colour scheme; 5 run a second frame; 6 reset before it;
+// pairs, then the image. Control bits: 0 unused; 1-2 model (mono, colour,
+// from the header); 3-4 colour scheme; 5 run a second frame; 6 reset before it;
 // 7 apply the port writes. One frame is the default: a program lost in
 // erased memory runs the CPU's whole allowance of free instructions in every
 // slice, and fewer lines mean more inputs per second.
 #include <cstring>
-#include <unistd.h>
 
 #include "fuzz_support.h"
-#include "fuzz_tempfile.h"
-#include "ws.h"
+#include "ws_internal.h"
 
 namespace {
 constexpr int kMaxFrames = 2;
 constexpr int kPokes = 8;
-// Every call to ws_run_line advances at least one line and a frame wraps
+// Every line call advances at least one line and a frame wraps
 // after 159, so any frame ends well inside this.
 constexpr int kMaxCallsPerFrame = 2 * 159;
 
-FuzzTempDir g_dir;
-uint16_t g_frame[WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT];
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,20 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t imageSize = 0;
     const uint8_t* image = in.Rest(&imageSize);
 
-    // The log looks for its file under the working directory on every
-    // line; an empty directory keeps that short and finds no log to grow.
-    static const bool inDir = chdir(g_dir.Dir().c_str()) == 0;
-    FUZZ_CHECK(inDir);
-    const char* name = (control & 1) ? "cart.wsc" : "cart.ws";
-    FUZZ_CHECK(g_dir.Write(name, image, imageSize));
-    const int loaded = ws_init(g_dir.Path(name).c_str());
+    const int model = (control >> 1) & 3;   // 2 and 3: from the header
+    const int loaded = ws_load(image, uint32_t(imageSize), model > 2 ? WS_MODEL_AUTO : model);
     FUZZ_CHECK(loaded == (imageSize >= 10 ? 1 : 0));
     if (!loaded) return 0;
-
-    ws_set_system((control >> 1) & 3);   // 3: keep what the loader chose
     ws_set_color_scheme((control >> 3) & 3);
-    ws_reset();
-    ws_random_state = 1;   // the same slice lengths for the same input
     // The timing hot keys move the line length in steps of 10, also below
     // zero, where it reads as a huge unsigned number.
     ws_cyclesByLine = uint32_t(int32_t(256 + 10 * cycleStep));
@@ -65,9 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int frames = (control & 0x60) ? 2 : 1;
     for (int frame = 0; frame < frames; ++frame) {
         if (frame == 1 && (control & 0x40)) ws_reset();   // the reset hot key
-        for (int b = 0; b < 7; ++b) ws_buttons[b] = (buttons[frame] >> b) & 1;
-        int calls = 1;
-        while (!ws_run_line(g_frame, 1)) FUZZ_CHECK(++calls <= kMaxCallsPerFrame);
+        ws_set_buttons(buttons[frame]);
+        FUZZ_CHECK(ws_run_frame(1) <= kMaxCallsPerFrame);
     }
     return 0;
 }

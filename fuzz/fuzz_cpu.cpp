@@ -11,6 +11,7 @@
 #include "fuzz_support.h"
 #include "ws_bus.h"
 #include "ws_cpu.h"
+#include "ws_state.h"
 
 namespace {
 uint8_t g_memory[0x100000];

@@ -7,18 +7,11 @@
 #include "ws.h"
 
 std::vector<uint16_t> FrameTool::Run(const char* path, int frames) {
-  if (!ws_init(path)) return {};
-  ws_set_system(2);
+  if (!ws_load_file(path, WS_MODEL_AUTO)) return {};
   ws_set_color_scheme(0);
-  ws_reset();
-  // A fixed slice sequence, as at program start, whatever ran before.
-  ws_random_state = 1;
-  std::vector<uint16_t> frame(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT, 0);
-  for (int f = 0; f < frames; ++f) {
-    while (!ws_run_line(frame.data(), 1)) {
-    }
-  }
-  return frame;
+  for (int f = 0; f < frames; ++f) ws_run_frame(1);
+  const uint16_t* fb = ws_frame_buffer();
+  return std::vector<uint16_t>(fb, fb + WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT);
 }
 
 uint64_t FrameTool::Hash(const std::vector<uint16_t>& frame) {

@@ -1,21 +1,18 @@
 // Console frames per second of the processor on a CPU-bound cartridge,
 // headless and without rendering, against the console's own 75.47 frames/s.
 //   bench_cpu [cartridge [frames]]
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ws.h"
+#include "ws_cpu.h"
 
 namespace {
 
-constexpr double kConsoleFps = 3072000.0 / (256.0 * 159.0);  // 75.47
-constexpr int kLinesPerFrame = 159;
+constexpr double kConsoleFps = double(WS_CPU_HZ) / (WS_CYCLES_PER_LINE * WS_LINES_PER_FRAME);  // 75.47
 
 }  // namespace
 
@@ -26,32 +23,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [cartridge] [frames > 0]\n", argv[0]);
     return 2;
   }
-  // The cartridge path may be relative to where we were started.
-  path = std::filesystem::absolute(path).string();
-  // The emulator's log goes wherever a log.zeblog lies below the working
-  // directory; work where there is none.
-  std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("bench_cpu_" + std::to_string(getpid()));
-  std::filesystem::create_directories(scratch);
-  std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::current_path(scratch);
-  int loaded = ws_init(path.c_str());
-  std::filesystem::current_path(old);
-  std::filesystem::remove_all(scratch);
-  if (!loaded) {
+  if (!ws_load_file(path.c_str(), WS_MODEL_AUTO)) {
     std::fprintf(stderr, "cannot load %s\n", path.c_str());
     return 1;
   }
-  ws_reset();
 
-  std::vector<uint16_t> frame(224 * 144);
   uint64_t cycles = 0;
   auto t0 = std::chrono::steady_clock::now();
-  for (long f = 0; f < frames; ++f)
-    for (int l = 0; l < kLinesPerFrame; ++l) ws_run_line(frame.data(), 0);
+  for (long f = 0; f < frames; ++f) ws_run_frame(0);
   auto t1 = std::chrono::steady_clock::now();
   double seconds = std::chrono::duration<double>(t1 - t0).count();
-  cycles = uint64_t(frames) * kLinesPerFrame * 256;
+  cycles = uint64_t(frames) * WS_LINES_PER_FRAME * WS_CYCLES_PER_LINE;
 
   double fps = double(frames) / seconds;
   std::printf("cartridge %s\n", path.c_str());

@@ -1,4 +1,4 @@
-// Whole console frames through ws_run_line with every frame drawn, as the
+// Whole console frames with every frame drawn, as the
 // application's drawn frame does. Goal: cpubench at 50 times the console's
 // 75.47 frames a second or more (counter x_real_time).
 #include <benchmark/benchmark.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ws.h"
+#include "ws_internal.h"
 
 namespace {
 
@@ -14,13 +14,11 @@ constexpr double kConsoleFps = 75.47;
 
 bool start(benchmark::State& state, const char* name) {
   std::string path = std::string(ZEB_CARTRIDGE_DIR) + "/" + name;
-  if (!ws_init(path.c_str())) {
+  if (!ws_load_file(path.c_str(), WS_MODEL_AUTO)) {
     state.SkipWithError(("cannot load " + path).c_str());
     return false;
   }
-  ws_set_system(2);
   ws_set_color_scheme(0);
-  ws_reset();
   return true;
 }
 
@@ -38,11 +36,9 @@ void MachineFrame(benchmark::State& state, const char* cartridge, bool all_layer
     ws_port_write(0x06, 128);
     ws_port_write(0x00, 0x07);
   }
-  std::vector<uint16_t> frame(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT);
   for (auto _ : state) {
-    while (!ws_run_line(frame.data(), 1)) {
-    }
-    benchmark::DoNotOptimize(frame.data());
+    ws_run_frame(1);
+    benchmark::DoNotOptimize(ws_frame_buffer());
   }
   report(state);
 }
@@ -55,10 +51,7 @@ BENCHMARK_CAPTURE(MachineFrame, vidmono, "vidmono.ws", false)->Unit(benchmark::k
 void RenderLines(benchmark::State& state) {
   if (!start(state, "vidcolor.wsc")) return;
   std::vector<uint16_t> frame(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT);
-  for (int f = 0; f < 3; ++f) {
-    while (!ws_run_line(frame.data(), 0)) {
-    }
-  }
+  for (int f = 0; f < 3; ++f) ws_run_frame(0);
   for (auto _ : state) {
     for (int line = 0; line < WS_SCREEN_HEIGHT; ++line) {
       ws_current_line = static_cast<uint8_t>(line);

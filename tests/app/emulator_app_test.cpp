@@ -126,8 +126,7 @@ TEST_F(EmulatorAppTest, StartsTheBuiltInCartridgeAndLogsEachStep) {
     EXPECT_EQ(ws_color_mode, 1) << "the demo's header asks for colour";
     EXPECT_EQ(ws_cyclesByLine, 256u);
     EXPECT_EQ(app.IsRotated(), 0);
-    ASSERT_EQ(app.FrameBufferBytes(), 153600u);
-    for (size_t i = 0; i < 153600 / 2; ++i) ASSERT_EQ(app.FrameBuffer()[i], 0) << i;
+    for (size_t i = 0; i < 224 * 144; ++i) ASSERT_EQ(app.FrameBuffer()[i], 0) << i;
     EXPECT_EQ(app.LastRunTime(), os_time_us());
     // Before the first console frame the screen is the constructor's white.
     EXPECT_EQ(Screen()[0], 0xFFFF);
@@ -248,8 +247,7 @@ TEST_F(EmulatorAppTest, Key9ResetsTheMachineThenQuitsAndTheLaterStepsStillRun) {
     EXPECT_EQ(LogSince(mark), "KeyClick KEY_OK \n");
 }
 
-TEST_F(EmulatorAppTest, ConvertFrameTurnsRgb555IntoRgb565InPlace) {
-    EmulatorApp& app = StartDemo();
+TEST(EmulatorAppPixels, ConvertTurnsRgb555IntoRgb565) {
     struct Case {
         uint16_t in, out;
     };
@@ -257,20 +255,13 @@ TEST_F(EmulatorAppTest, ConvertFrameTurnsRgb555IntoRgb565InPlace) {
         {0x7FFF, 0xFFDF}, {0x0001, 0x0001}, {0x0020, 0x0040}, {0x7C00, 0xF800},
         {0x03E0, 0x07C0}, {0x001F, 0x001F}, {0x0000, 0x0000}, {0x4210, 0x8410},
     };
-    uint16_t* fb = app.FrameBuffer();
     const size_t n = sizeof cases / sizeof cases[0];
-    const size_t last = 224 * 144 - 1;
-    for (size_t i = 0; i < n; ++i) {
-        fb[i] = cases[i].in;
-        fb[last - i] = cases[i].in;
-    }
-    fb[224 * 144] = 0x7FFF;  // beyond the picture: never touched
-    app.ConvertFrame();
-    for (size_t i = 0; i < n; ++i) {
-        EXPECT_EQ(fb[i], cases[i].out) << std::hex << cases[i].in;
-        EXPECT_EQ(fb[last - i], cases[i].out) << std::hex << cases[i].in;
-    }
-    EXPECT_EQ(fb[224 * 144], 0x7FFF);
+    uint16_t in[n], out[n + 1];
+    for (size_t i = 0; i < n; ++i) in[i] = cases[i].in;
+    out[n] = 0x7FFF;  // beyond the count: never touched
+    EmulatorApp::ConvertPixels(in, out, n);
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(out[i], cases[i].out) << std::hex << cases[i].in;
+    EXPECT_EQ(out[n], 0x7FFF);
 }
 
 TEST_F(EmulatorAppTest, RunsWholeConsoleFramesOwedAndCarriesTheRest) {
@@ -406,7 +397,6 @@ TEST_F(EmulatorAppTest, VerticalCartridgeIsShownUprightFillingTheScreensHeight) 
     EXPECT_EQ(app.IsRotated(), 1);
     EXPECT_EQ(ws_rotated, 1) << "the keypad turns as before";
     EXPECT_EQ(app.Turn(), ViewTurn::Ccw90);
-    EXPECT_EQ(app.FrameBufferBytes(), 153600u);
     RunUpdates(app, 5);
     // 144 x 224 square pixels scaled to 240 rows: 154 columns, centred.
     std::vector<uint32_t> shown(320 * 240);

@@ -4,7 +4,6 @@
 TEST_F(CpuTest, ResetStateAndFirstFetchAtTopOfMemory) {
   set_flags(0xFFFF);
   reg(WS_AX) = 0x1234;
-  ws_cpu.spare[2] = 7;
   ws_cpu_no_idle_skip = 1;
   ws_cpu_reset();
   EXPECT_EQ(ws_cpu_get_reg(WS_REG_CS), 0xFFFFu);
@@ -85,14 +84,14 @@ TEST_F(CpuTest, RegisterIds) {
     EXPECT_EQ(ws_cpu_get_reg(p.id), 0xBC00u + uint32_t(p.id)) << "id " << p.id;
   }
 
+  // No register behind ids 15-18 (nothing used them) or outside 1-18.
   ws_cpu_set_reg(15, 0x12345678);
-  EXPECT_EQ(ws_cpu_get_reg(15), 0x12345678u);
-  ws_cpu_reset();
-  EXPECT_EQ(ws_cpu_get_reg(17), 0u);
+  EXPECT_EQ(ws_cpu_get_reg(15), 0u);
   ws_cpu_set_reg(17, 99);
   EXPECT_EQ(ws_cpu_get_reg(17), 0u);
   EXPECT_EQ(ws_cpu_get_reg(19), 0u);
   EXPECT_EQ(ws_cpu_get_reg(0), 0u);
+  ws_cpu_reset();
   ws_cpu_set_reg(19, 99);
   ws_cpu_set_reg(0, 99);
   EXPECT_EQ(ws_cpu_get_reg(WS_REG_IP), 0u);

@@ -10,6 +10,7 @@
 #include "test_bus.h"
 #include "ws_bus.h"
 #include "ws_cpu.h"
+#include "ws_state.h"
 
 // Flag bits of the composed flags word.
 enum : uint16_t {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ws.h"
+#include "ws_internal.h"
 
 namespace {
 

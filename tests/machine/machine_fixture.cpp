@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "os_log.h"
-#include "ws.h"
+#include "ws_internal.h"
 
 uint8_t image_pattern(uint32_t offset) {
     return uint8_t((offset * 2654435761u) >> 24 ^ (offset >> 16) * 0x3B);
@@ -22,7 +22,8 @@ std::vector<uint8_t> make_image(uint32_t size, const HeaderFields& header) {
         h[0] = header.developer;
         h[1] = header.min_system;
         h[2] = header.cart_id;
-        h[4] = header.save_type;
+        h[4] = header.rom_size;
+        h[5] = header.save_type;
         h[6] = header.flags;
     }
     return image;
@@ -35,8 +36,6 @@ void load_dma(uint32_t source, uint32_t dest, uint16_t count) {
 }
 
 void reset_machine_state() {
-    ws_force_color = 0;
-    ws_force_mono = 0;
     ws_memory_reset();
     ws_io_reset();
     ws_sound_reset();
@@ -49,6 +48,9 @@ void MachineTest::SetUp() {
     dir_ = pattern;
     std::filesystem::current_path(dir_);
     LogOpen();
+    WsCallbacks callbacks;
+    callbacks.log = [](void*, const char* text) { LogPrint("%s", text); };
+    ws_set_callbacks(callbacks);
     ws_color_mode = 0;
     ws_memory_init(nullptr, 0);
     ws_io_init();
@@ -56,6 +58,7 @@ void MachineTest::SetUp() {
 }
 
 void MachineTest::TearDown() {
+    ws_set_callbacks(WsCallbacks{});
     ws_memory_init(nullptr, 0);
     std::filesystem::current_path(previous_dir_);
     std::error_code ignored;

@@ -11,6 +11,7 @@ struct HeaderFields {
     uint8_t developer = 0x00;
     uint8_t min_system = 0x00;
     uint8_t cart_id = 0x00;
+    uint8_t rom_size = 0x00;
     uint8_t save_type = 0x00;
     uint8_t flags = 0x00;
 };
@@ -24,7 +25,7 @@ uint8_t image_pattern(uint32_t offset);
 void load_dma(uint32_t source, uint32_t dest, uint16_t count);
 
 // Ports, buttons, RAM, SRAM and the sound unit as after a reset; machine
-// type flags cleared.
+// type as it was.
 void reset_machine_state();
 
 // Runs in its own temporary directory, left and removed at the end, with a

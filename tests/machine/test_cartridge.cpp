@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "machine_fixture.h"
-#include "ws.h"
+#include "ws_internal.h"
 
 namespace {
 
@@ -63,13 +63,15 @@ TEST_F(CartridgeTest, MissingFileIsRefusedWithOneErrorLine) {
 TEST_F(CartridgeTest, HeaderSetsRotationAndEepromMask) {
     HeaderFields h;
     h.flags = 0x01;
-    h.save_type = 0x22;
+    h.save_type = 0x50;
     write_file("tall.ws", make_image(128 * KiB, h));
     ws_rotated = 0;
     ASSERT_EQ(ws_init("tall.ws"), 1);
     EXPECT_EQ(ws_rom_is_rotated(), 1);
     EXPECT_EQ(ws_rotated, 1);
-    EXPECT_EQ(ws_eeprom_mask, 0x3FFFFu);
+    EXPECT_EQ(ws_eeprom_mask, 0x3FFu) << "save type 0x50: a 1 KiB EEPROM";
+    EXPECT_EQ(ws_cart_header().save_type, 0x50);
+    EXPECT_TRUE(ws_cart_header().vertical());
     EXPECT_EQ(std::memcmp(ws_rom_header, ws_rom + ws_rom_size - 10, 10), 0);
 
     h.flags = 0xFE;

@@ -2,7 +2,7 @@
 #include <random>
 
 #include "machine_fixture.h"
-#include "ws.h"
+#include "ws_internal.h"
 
 namespace {
 

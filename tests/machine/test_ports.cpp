@@ -2,7 +2,7 @@
 #include <initializer_list>
 
 #include "machine_fixture.h"
-#include "ws.h"
+#include "ws_internal.h"
 
 namespace {
 
@@ -75,20 +75,15 @@ TEST_F(PortTest, ClockDataReadsZeroWhileCommandIs15) {
 
 TEST_F(PortTest, SystemControlReportsMachineType) {
     struct Case {
-        uint8_t color_mode, force_color, force_mono, reads;
+        uint8_t color_mode, reads;
     };
-    const Case cases[] = {
-        {1, 0, 0, 0x87}, {0, 0, 0, 0x85}, {0, 1, 0, 0x87}, {1, 0, 1, 0x85}, {0, 1, 1, 0x87},
-    };
+    const Case cases[] = {{1, 0x87}, {0, 0x85}};
     for (const Case& c : cases) {
         ws_io_reset();
         ws_color_mode = c.color_mode;
-        ws_force_color = c.force_color;
-        ws_force_mono = c.force_mono;
-        EXPECT_EQ(ws_port_read(0xA0), c.reads) << int(c.color_mode) << int(c.force_color) << int(c.force_mono);
+        EXPECT_EQ(ws_port_read(0xA0), c.reads) << int(c.color_mode);
         EXPECT_EQ(ws_port_read_default(0xA0), c.reads);
     }
-    ws_force_color = ws_force_mono = 0;
     ws_color_mode = 0;
     ws_ports[0xA0] = 0x02;
     EXPECT_EQ(ws_port_read(0xA0), 0x00);
@@ -162,14 +157,15 @@ TEST_F(PortTest, InternalEepromKeepsWritesAcrossReset) {
     EXPECT_EQ(ws_port_read(0xBB), 0x34);
 }
 
-TEST_F(PortTest, CartEepromSizeCodeSetsMask) {
+TEST_F(PortTest, CartEepromSizeFromSaveType) {
     struct Case {
         uint8_t save_type;
         uint32_t size, mask;
     };
+    // EEPROM codes give 128, 2048 and 1024 bytes; SRAM codes and none, no EEPROM.
     const Case cases[] = {
-        {0x00, 0, 0xFFFFFFFF},       {0x01, 0x10000, 0xFFFF}, {0x02, 0x40000, 0x3FFFF},
-        {0x03, 0, 0xFFFFFFFF},       {0xF1, 0x10000, 0xFFFF}, {0x0F, 0, 0xFFFFFFFF},
+        {0x00, 0, 0xFFFFFFFF},  {0x10, 128, 0x7F},         {0x20, 2048, 0x7FF},
+        {0x50, 1024, 0x3FF},    {0x01, 0, 0xFFFFFFFF},     {0x04, 0, 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
         HeaderFields h;
@@ -182,9 +178,9 @@ TEST_F(PortTest, CartEepromSizeCodeSetsMask) {
 
 TEST_F(PortTest, CartEepromWritesAndReadsThroughMask) {
     HeaderFields h;
-    h.save_type = 0x01;  // 64 KiB: word 0x8000 wraps onto word 0
+    h.save_type = 0x10;  // 128 bytes: word 0x40 wraps onto word 0
     install_image(make_image(64 * 1024, h), 0);
-    set_cart_eeprom_word(0x8000);
+    set_cart_eeprom_word(0x40);
     ws_port_write(0xC4, 0xAB);
     ws_port_write(0xC5, 0xCD);
     EXPECT_EQ(ws_eeprom[0], 0xAB);
@@ -205,7 +201,7 @@ TEST_F(PortTest, CartEepromWritesAndReadsThroughMask) {
 
 TEST_F(PortTest, RepeatedValueOnDataPortIsIgnored) {
     HeaderFields h;
-    h.save_type = 0x02;
+    h.save_type = 0x20;
     install_image(make_image(64 * 1024, h), 0);
     set_cart_eeprom_word(0x0010);
     ws_port_write(0xC4, 0x5E);

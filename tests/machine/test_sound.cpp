@@ -1,6 +1,6 @@
 // Sound ports and the wave area of internal RAM.
 #include "machine_fixture.h"
-#include "ws.h"
+#include "ws_internal.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frame_tool.h"
-#include "ws.h"
+#include "ws_internal.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_machine.h"
+#include "ws.h"
 #include "ws_driver.h"
 #include "ws_state.h"
 #include "ws_video.h"
@@ -200,15 +201,13 @@ TEST_F(Driver, CyclesPerLineIsClampedWhereUsed) {
 }
 
 TEST_F(Driver, SetSystem) {
-  struct Case { uint8_t before; int selection; uint8_t color, force_color, force_mono; };
-  const Case cases[] = {{1, 0, 0, 0, 1}, {0, 1, 1, 1, 0}, {1, 2, 1, 0, 0}, {0, 2, 0, 0, 0}, {0, -1, 0, 0, 0}};
+  struct Case { uint8_t before; int selection; uint8_t color; };
+  const Case cases[] = {{1, 0, 0}, {0, 1, 1}, {1, 2, 1}, {0, 2, 0}, {0, -1, 0}};
   for (const Case& c : cases) {
     ws_video_init();
     ws_color_mode = c.before;
     ws_set_system(c.selection);
     EXPECT_EQ(ws_color_mode, c.color) << c.selection;
-    EXPECT_EQ(ws_force_color, c.force_color) << c.selection;
-    EXPECT_EQ(ws_force_mono, c.force_mono) << c.selection;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ws.h"
 #include "ws_cpu.h"
 #include "ws_driver.h"
 #include "ws_io.h"
@@ -9,17 +10,6 @@
 #include "ws_sound.h"
 #include "ws_state.h"
 #include "ws_video.h"
-
-uint8_t* ws_rom = nullptr;
-uint32_t ws_rom_size = 0;
-uint8_t ws_internal_ram[0x10000];
-uint8_t ws_sram[0x10000];
-uint8_t ws_eeprom[0x20000];
-uint32_t ws_eeprom_mask = 0;
-uint8_t ws_color_mode = 0;
-uint8_t ws_ports[0x100];
-uint8_t ws_rotated = 0;
-uint8_t ws_buttons[7];
 
 namespace fake {
 
@@ -39,9 +29,8 @@ void reset_machine(int color_mode) {
   requested.clear();
   taken.clear();
   interrupt_flag = true;
+  std::memset(&ws_machine, 0, sizeof ws_machine);
   ws_color_mode = static_cast<uint8_t>(color_mode);
-  std::memset(ws_internal_ram, 0, sizeof ws_internal_ram);
-  std::memset(ws_ports, 0, sizeof ws_ports);
   ws_video_init();
   ws_video_reset();
   std::memset(ws_color_palette, 0, sizeof ws_color_palette);
@@ -76,6 +65,7 @@ static void note(const std::string& step) {
 }
 
 void ws_memory_reset() { note("memory"); }
+void ws_memory_map_changed() {}
 void ws_io_reset() { note("io"); }
 void ws_sound_reset() { note("sound"); }
 void ws_cpu_reset() { note("cpu"); }

@@ -1,6 +1,7 @@
-// A stand-in for memory, ports, sound and CPU so that the video unit and
-// the driver can be tested alone: the CPU reports scripted cycle counts
-// and records its budgets and interrupt requests.
+// Stand-ins for the memory, port, sound and CPU units' functions so that
+// the video unit and the driver can be tested alone on the machine record:
+// the CPU reports scripted cycle counts and records its budgets and
+// interrupt requests.
 #pragma once
 #include <cstdint>
 #include <deque>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_machine.h"
+#include "ws.h"
 #include "ws_state.h"
 #include "ws_video.h"
 

@@ -1,0 +1,142 @@
+// The boundary: starting, running and inspecting the one machine.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ws.h"
+#include "ws_driver.h"
+#include "ws_io.h"
+#include "ws_log.h"
+#include "ws_memory.h"
+#include "ws_sound.h"
+#include "ws_video.h"
+
+namespace {
+
+WsCallbacks s_callbacks;
+uint8_t* s_image = nullptr;   // the machine's own copy of the cartridge
+uint16_t s_frame[WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT];
+
+// A frame is 159 lines and every line call advances at least one, so this
+// only stops a machine whose line counter was broken from outside.
+constexpr int kMaxLinesPerFrame = 4 * WS_LINES_PER_FRAME;
+
+// Takes ownership of `image` and starts every unit on it.
+void power_on(uint8_t* image, uint32_t size, bool color) {
+    ws_color_mode = color ? 1 : 0;
+    ws_memory_init(image, size);
+    delete[] s_image;
+    s_image = image;
+    ws_apply_game_fixes();
+    ws_random_state = 1;
+    ws_io_init();
+    ws_sound_init();
+    ws_video_init();
+    if (ws_rom_is_rotated()) ws_io_toggle_rotation();
+}
+
+}  // namespace
+
+void ws_log(const char* format, ...) {
+    if (!s_callbacks.log) return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    s_callbacks.log(s_callbacks.user, text);
+}
+
+void ws_set_callbacks(const WsCallbacks& callbacks) { s_callbacks = callbacks; }
+
+int ws_load(const uint8_t* image, uint32_t size, int model) {
+    if (!image || size < 10) return 0;
+    uint8_t* copy = new (std::nothrow) uint8_t[size];
+    if (!copy) return 0;
+    std::memcpy(copy, image, size);
+    // AUTO: the header's colour flag decides, in ws_memory_init.
+    power_on(copy, size, model == WS_MODEL_COLOR);
+    ws_set_system(model == WS_MODEL_AUTO ? 2 : model);
+    ws_reset();
+    return 1;
+}
+
+int ws_load_file(const char* path, int model) {
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return 0;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || bytes.size() > UINT32_MAX) return 0;
+    return ws_load(bytes.data(), uint32_t(bytes.size()), model);
+}
+
+int ws_init(const char* path) {
+    if (!path) path = "";
+    uint32_t size = 0;
+    uint8_t* image = ws_rom_load(path, &size);
+    if (!image) {
+        ws_log("Error: cannot load %s\n", path);
+        return 0;
+    }
+    const size_t length = std::strlen(path);
+    // The header may still turn the console into a Color (ws_memory_init).
+    power_on(image, size, length > 0 && path[length - 1] == 'c');
+    return 1;
+}
+
+int ws_run_frame(int draw) {
+    int lines = 0;
+    while (lines < kMaxLinesPerFrame) {
+        ++lines;
+        if (ws_run_line(s_frame, draw)) break;
+    }
+    return lines;
+}
+
+const uint16_t* ws_frame_buffer() { return s_frame; }
+
+void ws_set_buttons(uint32_t mask) {
+    for (int b = 0; b < 7; ++b) ws_buttons[b] = (mask >> b) & 1;
+}
+
+WsMemoryView ws_battery_memory() {
+    const uint8_t type = ws_machine.cart.save_type;
+    switch (type) {
+        case 0x01: return {ws_sram, 0x2000};
+        case 0x02: return {ws_sram, 0x8000};
+        case 0x03:
+        case 0x04:
+        case 0x05: return {ws_sram, sizeof ws_sram};
+        default: break;
+    }
+    if (ws_eeprom_size) return {ws_eeprom, ws_eeprom_size};
+    return {nullptr, 0};
+}
+
+WsMemoryView ws_console_eeprom() { return {ws_internal_eeprom, sizeof ws_internal_eeprom}; }
+
+int ws_state_sections(WsStateSection* out, int max) {
+    WsMachine& m = ws_machine;
+    const WsStateSection all[] = {
+        {"cpu", &m.cpu, sizeof m.cpu},          {"memory", &m.memory, sizeof m.memory},
+        {"io", &m.io, sizeof m.io},             {"video", &m.video, sizeof m.video},
+        {"sound", &m.sound, sizeof m.sound},    {"driver", &m.driver, sizeof m.driver},
+        {"system", &m.system, sizeof m.system}, {"cart", &m.cart, sizeof m.cart},
+    };
+    const int count = int(sizeof all / sizeof all[0]);
+    for (int i = 0; i < count && i < max; ++i) out[i] = all[i];
+    return count;
+}
+
+void ws_record_changed() {
+    ws_memory_map_changed();
+    ws_video_record_changed();
+}
+
+const WsCartHeader& ws_cart_header() { return ws_machine.cart; }
