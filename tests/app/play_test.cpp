@@ -13,6 +13,7 @@
 
 #include "EmulatorApp.h"
 #include "HeadlessHost.h"
+#include "HostEntry.h"
 #include "Input.h"
 #include "InputMap.h"
 #include "arrow_shape.h"
@@ -343,6 +344,30 @@ TEST_F(PlayTest, DroppedCartridgeStartsAndABadOneLeavesTheGameRunning) {
     EXPECT_EQ(app.Turn(), ViewTurn::Ccw90);
     Updates(5);
     EXPECT_EQ(ws_ports[0x15], 0x02) << "the new cartridge runs";
+}
+
+TEST_F(PlayTest, F11AndAltEnterSwitchFullscreenAndTheOptionStartsThere) {
+    Start();
+    HostWindow* window = HostEntry::mainWindow;
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(HostUi::IsFullscreen(window));
+    Press(HostVk::F1 + 10);
+    Update();
+    Release(HostVk::F1 + 10);
+    EXPECT_TRUE(HostUi::IsFullscreen(window));
+    Press(HostVk::Return);
+    Update();
+    Release(HostVk::Return);
+    EXPECT_TRUE(HostUi::IsFullscreen(window)) << "Enter alone is not the switch";
+    app_->input->HostKeyDown(HostVk::Menu);  // Alt comes as a system key
+    Press(HostVk::Return);
+    Update();
+    EXPECT_FALSE(HostUi::IsFullscreen(window));
+
+    PlayOptions full;
+    full.fullscreen = true;
+    Start("demo.ws", full);
+    EXPECT_TRUE(HostUi::IsFullscreen(window));
 }
 
 TEST_F(PlayTest, MessagesLastTwoSeconds) {
