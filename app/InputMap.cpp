@@ -50,29 +50,36 @@ std::vector<std::string> SplitList(const std::string& value) {
 }
 
 // The reader hands inih one line at a time, so the handler knows the line
-// it is called for; a line longer than inih's buffer comes in pieces.
+// it is called for. A line too long for inih's buffer is cut, so that
+// inih's own line count stays the file's.
 struct Reader {
     const std::string* text;
     size_t pos = 0;
     int line = 0;
-    int next = 1;
     InputMap* map;
     std::vector<std::string>* problems;
-    std::vector<std::pair<int, std::string>> found;
 };
 
 char* ReadLine(char* out, int size, void* stream) {
     Reader* r = static_cast<Reader*>(stream);
     if (r->pos >= r->text->size() || size < 2) return nullptr;
     size_t n = 0;
-    while (n + 1 < static_cast<size_t>(size) && r->pos < r->text->size()) {
+    bool ended = false, cut = false;
+    while (r->pos < r->text->size()) {
         const char c = (*r->text)[r->pos++];
-        out[n++] = c;
-        if (c == '\n') break;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        if (n + 2 < static_cast<size_t>(size)) out[n++] = c;
+        else cut = true;
     }
+    if (ended) out[n++] = '\n';
     out[n] = '\0';
-    r->line = r->next;
-    if (out[n - 1] == '\n') r->next++;
+    r->line++;
+    if (cut && r->problems)
+        r->problems->push_back(std::to_string(r->line) + ": longer than " + std::to_string(size - 2) +
+                               " characters; the rest is ignored");
     return out;
 }
 

@@ -235,13 +235,16 @@ TEST_F(PlayTest, ConfigFileRemapsKeysAndReportsBadLinesByNumber) {
                              "no value here\n"
                              "[mouse]\n"
                              "x1 = left\n"
-                             "[keyboard\n");
+                             "[keyboard\n"
+                             "[keyboard]\n"
+                             "pause = Q ; " + std::string(300, 'x'));
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string file = (dir_ / "zebwin.ini").string();
     EXPECT_EQ(err, "zebwin: " + file + ":5: unknown action 'jump'\n" +
                    "zebwin: " + file + ":9: unknown controller button 'trigger'\n" +
                    "zebwin: " + file + ":10: 'no value here' has no value (expected NAME = VALUE)\n" +
                    "zebwin: " + file + ":12: section [mouse] is not [keyboard] or [controller]\n" +
+                   "zebwin: " + file + ":15: longer than 198 characters; the rest is ignored\n" +
                    "zebwin: " + file + ":13: not a [section] or NAME = VALUE line\n");
     const InputMap& map = app.Keys();
     EXPECT_EQ(map.Keys(Action::A), (std::vector<uint32_t>{HostVk::LetterA + ('K' - 'A'), HostVk::Space}));
@@ -250,6 +253,7 @@ TEST_F(PlayTest, ConfigFileRemapsKeysAndReportsBadLinesByNumber) {
     EXPECT_EQ(map.PadButtons(Action::A), (std::vector<int>{PAD_Y}));
     EXPECT_EQ(map.PadButtons(Action::B), (std::vector<int>{PAD_B})) << "a bad line changes nothing";
     EXPECT_EQ(map.Keys(Action::X1), (std::vector<uint32_t>{HostVk::Up}));
+    EXPECT_EQ(map.Keys(Action::Pause), (std::vector<uint32_t>{HostVk::LetterA + ('Q' - 'A')}));
 
     Press(HostVk::LetterA + ('K' - 'A'));
     app.ReadButtons();
