@@ -115,6 +115,8 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
         if (fastForward) run *= kFastForwardSpeed;
     }
     if (run == 0) {
+        // Paused, the engine's hot keys (9 to quit) still act.
+        if (paused) ReadButtons();
         if (viewChanged) ShowPicture();
         return;
     }

@@ -18,6 +18,7 @@
 #include "InputMap.h"
 #include "arrow_shape.h"
 #include "host_keys.h"
+#include "host_quit.h"
 #include "host_png.h"
 #include "os_sys.h"
 #include "ws.h"
@@ -138,10 +139,19 @@ TEST_F(PlayTest, PauseStopsTheConsoleAndFrameAdvanceRunsOneFrameAPress) {
 
     Press(kLetterP);
     Update();
+    Release(kLetterP);
     EXPECT_FALSE(app.Paused());
     EXPECT_EQ(app.MessageAt(os_time_us()), "resumed");
     EXPECT_EQ(app.ConsoleFramesRun(), frozen + 4) << "the lost time is not caught up";
     EXPECT_EQ(app.ConsoleFramesSkipped(), 0u);
+
+    // Key 9 still quits while paused.
+    Press(kLetterP);
+    Update();
+    ASSERT_TRUE(app.Paused());
+    Press(HostVk::Digit0 + 9);
+    Update();
+    EXPECT_TRUE(HostQuit::IsPosted());
 }
 
 TEST_F(PlayTest, FastForwardRunsEightConsoleFramesPerFrameOfTime) {
