@@ -60,7 +60,7 @@ int EmulatorApp::Init() {
     }
     LogPrint("ws_init rom:  %s \n", romPath);
     StartMachine();
-    StartPlay();
+    StartPlay(true);
     return 0;
 }
 
@@ -81,7 +81,7 @@ void EmulatorApp::RunFrames() { RunFramesAt(os_time_us()); }
 
 void EmulatorApp::RunFramesAt(uint32_t now) {
     if (!started) return;
-    PollHotKeys(now);
+    PollHotKeys();
 
     // The console's own rate: whole frames of 13,250 us owed since
     // lastRunTime. The difference is taken in 32 bits so it survives the

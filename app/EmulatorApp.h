@@ -93,8 +93,9 @@ private:
     void RunConsoleFrame(int render);
     // After a successful ws_init: reset the machine and start the clock.
     void StartMachine();
-    void StartPlay();
-    void PollHotKeys(uint32_t nowUs);
+    // The key map, the picture's turn and pausing for a new cartridge.
+    void StartPlay(bool atStart);
+    void PollHotKeys();
     void ShowPicture();
     void Message(const std::string& text);
     void TakeScreenshot();

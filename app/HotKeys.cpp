@@ -27,7 +27,7 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-void EmulatorApp::StartPlay() {
+void EmulatorApp::StartPlay(bool atStart) {
     if (!configPath.empty()) {
         std::vector<std::string> problems;
         inputMap.Load(configPath, &problems);
@@ -41,7 +41,7 @@ void EmulatorApp::StartPlay() {
     turn = TurnFor(play.rotate, vertical);
     paused = false;
     pausedByFocus = false;
-    if (play.fullscreen) HostUi::SetFullscreen(HostEntry::mainWindow, true);
+    if (atStart && play.fullscreen) HostUi::SetFullscreen(HostEntry::mainWindow, true);
 }
 
 void EmulatorApp::Message(const std::string& text) {
@@ -89,7 +89,7 @@ void EmulatorApp::FileDropped(const char* path) {
     romPath = droppedRom.c_str();
     LogPrint("ws_init rom:  %s \n", romPath);
     StartMachine();
-    StartPlay();
+    StartPlay(false);
     viewChanged = true;
     Message("playing " + BaseName(path));
 }
@@ -119,7 +119,7 @@ bool EmulatorApp::UnboundEnterKeyHeld() const {
     return okKeyHeld;
 }
 
-void EmulatorApp::PollHotKeys(uint32_t) {
+void EmulatorApp::PollHotKeys() {
     // Controllers coming and going.
     uint32_t seen = 0;
     for (int i = 0; i < Input::kPadCount; ++i)
