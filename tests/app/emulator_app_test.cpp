@@ -410,7 +410,7 @@ TEST_F(EmulatorAppTest, VerticalCartridgeIsShownUprightFillingTheScreensHeight) 
     for (int y = 0; y < 240; ++y) inside.insert(inside.end(), &shown[y * 320 + 83], &shown[y * 320 + 237]);
     EXPECT_EQ(CheckArrowPointsUp(inside.data(), 154, 240, background), "");
 
-    // --rotate 0 keeps the Part's picture: the arrow points right, across
+    // --rotate 0 keeps the old picture: the arrow points right, across
     // the whole screen.
     app_.reset();
     EmulatorApp& flat = MakeApp();
