@@ -39,7 +39,10 @@ EmulatorApp::~EmulatorApp() {
     texture = nullptr;
 }
 
-void EmulatorApp::Exit() { PlatformExit(); }
+void EmulatorApp::Exit() {
+    saves.Exit();
+    PlatformExit();
+}
 
 int EmulatorApp::Init() {
     PlatformInit();
@@ -71,6 +74,7 @@ void EmulatorApp::StartMachine() {
     ws_set_color_scheme(colorScheme);
     ws_reset();
     std::memset(frameBuffer, 0, sizeof frameBuffer);
+    saves.Start(romPath);
     frameCount = 0;
     framesDue = 0;
     timeRemainder = 0;
@@ -117,7 +121,7 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     if (run == 0) {
         // Paused, the engine's hot keys (9 to quit) still act.
         if (paused) ReadButtons();
-        if (viewChanged) ShowPicture();
+        if (paused || viewChanged) ShowPicture();
         return;
     }
 
@@ -140,6 +144,7 @@ void EmulatorApp::ShowPicture() {
 void EmulatorApp::RunConsoleFrame(int render) {
     ws_run_frame(render);
     consoleFramesRun++;
+    saves.Frame();
 }
 
 static_assert(static_cast<int>(Action::Start) == WS_BUTTON_START && static_cast<int>(Action::X1) == WS_BUTTON_X1,
@@ -157,7 +162,9 @@ void EmulatorApp::ReadButtons() {
         ws_cyclesByLine -= 10;
         LogPrint("KeyClick KEY_4 - Y _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
     }
+    saves.Keys(*input);
     if (input->IsKeyHeld(KEY_9)) {
+        saves.Reset();
         ws_reset();
         Quit();
     }

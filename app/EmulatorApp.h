@@ -8,6 +8,7 @@
 #include "InputMap.h"
 #include "PlayOptions.h"
 #include "Rect.h"
+#include "SaveSession.h"
 #include "Texture.h"
 #include "ws.h"
 
@@ -41,11 +42,14 @@ public:
     // read from (empty: no file, the defaults).
     void SetPlayOptions(const PlayOptions& options) { play = options; }
     void SetConfigPath(const std::string& path) { configPath = path; }
-    // Screenshots go here when the system's picture folder is unknown.
-    void SetSaveFolder(const std::string& folder) { saveFolder = folder; }
     // Benchmark: every update runs a full batch whatever the clock says,
     // and the program quits once `frames` console frames have run.
     void SetFlatOut(uint64_t frames) { flatOutFrames = frames; }
+    // Before Init: keep battery saves and states (empty: default folders).
+    void SetSaveFolders(const std::string& saveDir, const std::string& stateDir) {
+        saves.SetFolders(saveDir, stateDir);
+    }
+    SaveSession& Saves() { return saves; }
 
     int Init() override;
     void Exit() override;
@@ -130,7 +134,6 @@ private:
     PlayOptions play;
     InputMap inputMap;
     std::string configPath;
-    std::string saveFolder;
     std::string droppedRom;
     std::string lastScreenshot;
     bool paused = false;
@@ -145,4 +148,5 @@ private:
     uint32_t padsSeen = 0;
     std::string message;
     uint32_t messageAt = 0;
+    SaveSession saves;
 };

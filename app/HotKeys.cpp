@@ -53,7 +53,10 @@ std::string EmulatorApp::MessageAt(uint32_t nowUs) const {
     return !message.empty() && nowUs - messageAt < kMessageUs ? message : std::string();
 }
 
+// Every present, so that the lines stay while no new frame is drawn.
 void EmulatorApp::Render() {
+    if (!started) return;
+    saves.Draw(draw, display);
     const std::string text = MessageAt(os_time_us());
     if (!text.empty()) HostDisplay::PrintText(display, text.c_str(), 4, height - 12);
 }
@@ -80,9 +83,11 @@ void EmulatorApp::FileDropped(const char* path) {
     if (!path || !*path) return;
     const std::string previous = droppedRom;
     droppedRom = path;
+    saves.Exit();  // the running game's battery memory goes to its file first
     if (!ws_init(droppedRom.c_str())) {
-        // The running game goes on untouched.
+        // The running game goes on untouched, still saved.
         droppedRom = previous;
+        saves.Start(romPath);
         Message("cannot load " + BaseName(path));
         return;
     }
@@ -95,7 +100,7 @@ void EmulatorApp::FileDropped(const char* path) {
 }
 
 void EmulatorApp::TakeScreenshot() {
-    const std::string folder = ScreenshotFolder(saveFolder.empty() ? "." : saveFolder);
+    const std::string folder = ScreenshotFolder(saves.Enabled() ? saves.SaveDir() : ".");
     std::string error;
     const std::string path = WriteScreenshot(folder, BaseName(romPath), frameBuffer, turn, &error);
     if (path.empty()) {

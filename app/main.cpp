@@ -21,6 +21,7 @@ const char* const kControls =
     "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit,\n"
     "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
     "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
+    "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
 int UsageError(const CommandLine& commandLine, const std::string& why) {
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         emulator->SetEngineRate(app.fps);
         emulator->SetPlayOptions(app.play);
         emulator->SetConfigPath(ConfigFilePath());
+        emulator->SetSaveFolders(app.saveDir, app.stateDir);
         // The engine's screen stays 320 x 240; the window shows it scaled.
         if (app.scale > 1)
             HostUi::MoveWindow(HostEntry::mainWindow, 400, 300, HostEntry::screenWidth * app.scale,

@@ -64,7 +64,7 @@ protected:
         app_ = std::make_unique<EmulatorApp>(host_->Context());
         app_->SetRomPath(RomPath(cart));
         app_->SetPlayOptions(options);
-        app_->SetSaveFolder(dir_.string());
+        app_->SetSaveFolders(dir_.string(), "");
         if (!config.empty()) {
             std::ofstream(dir_ / "zebwin.ini") << config;
             app_->SetConfigPath((dir_ / "zebwin.ini").string());
