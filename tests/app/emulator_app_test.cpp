@@ -50,7 +50,6 @@ protected:
         fs::current_path(dir_);
         host_ = std::make_unique<HeadlessHost>(5000);
         ASSERT_TRUE(host_->Ok());
-        ws_random_state = 1;  // the same slice lengths in every test
     }
 
     void TearDown() override {
