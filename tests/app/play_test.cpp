@@ -48,7 +48,6 @@ protected:
         setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
         host_ = std::make_unique<HeadlessHost>(5000);
         ASSERT_TRUE(host_->Ok());
-        ws_random_state = 1;
     }
 
     void TearDown() override {
