@@ -105,7 +105,7 @@ void AppOptions::Register(CommandLine* commandLine) {
         version = true;
         return true;
     });
-    commandLine->Add("fps", "N", "engine frames per second, 1 to 240 (default 24)",
+    commandLine->Add("fps", "N", "engine frames per second, 1 to 240 (default 75: every console frame)",
                      NumberOption(1, 240, [this](int64_t n) { fps = static_cast<int>(n); }));
     commandLine->Add("scale", "N", "window size N x (320 x 240), 1 to 8 (default 1)",
                      NumberOption(1, 8, [this](int64_t n) { scale = static_cast<int>(n); }));
@@ -119,6 +119,7 @@ void AppOptions::Register(CommandLine* commandLine) {
                      NumberOption(1, INT64_C(1) << 40, [this](int64_t n) { benchmark = n; }));
     RegisterSaveOptions(commandLine, &saveDir, &stateDir);
     audio.Register(commandLine);
+    play.Register(commandLine);
 }
 
 void AppOptions::Apply(HostInstance* instance) const {

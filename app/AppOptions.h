@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AudioSync.h"
+#include "PlayOptions.h"
 
 class CommandLine;
 struct HostInstance;
@@ -19,10 +20,11 @@ struct ScriptedKey {
 // --frames, --screenshot, --input, --trace).
 struct AppOptions {
     bool version = false;
-    int fps = 24;
+    int fps = 75;
     int scale = 1;
     std::vector<ScriptedKey> keys;
     int64_t benchmark = 0;  // console frames to run flat out; 0: no benchmark
+    PlayOptions play;
     std::string saveDir;    // empty: the default save folder
     std::string stateDir;   // empty: the save folder
     AudioOptions audio;

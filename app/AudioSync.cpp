@@ -97,7 +97,7 @@ void AudioSync::FromCore(void* user, const int16_t* stereo, uint32_t frames) {
 
 void AudioSync::Take(const int16_t* stereo, uint32_t frames) {
     Audio* audio = Device();
-    if (playing && audio) {
+    if (playing && audio && !fastForward) {
         // The listener hears a gap when the queue ran dry before these
         // samples came: it is empty and more time has passed since the last
         // ones than they had queued (an empty queue alone may only mean the

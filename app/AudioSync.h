@@ -80,6 +80,8 @@ public:
     // Ends the capture; false when its file could not be completed.
     bool Finish();
     void ToggleMute();
+    // While on, samples still reach the WAV file but not the device.
+    void SetFastForward(bool on) { fastForward = on; }
 
     bool Muted() const { return muted; }
     const std::string& Error() const { return error; }
@@ -97,6 +99,7 @@ private:
     std::string error;
     int volume = 100;
     bool muted = false;
+    bool fastForward = false;
     bool playing = false;
     bool capturing = false;
     bool failed = false;

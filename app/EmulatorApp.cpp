@@ -65,6 +65,16 @@ int EmulatorApp::Init() {
         return 0;
     }
     LogPrint("ws_init rom:  %s \n", romPath);
+    StartMachine();
+    StartPlay(true);
+    if (!StartSound()) {
+        Quit();
+        os_quit(1);
+    }
+    return 0;
+}
+
+void EmulatorApp::StartMachine() {
     rotated = ws_rom_is_rotated();
     started = 1;
     ws_set_system(systemSelect);
@@ -76,11 +86,6 @@ int EmulatorApp::Init() {
     framesDue = 0;
     timeRemainder = 0;
     lastRunTime = os_time_us();
-    if (!StartSound()) {
-        Quit();
-        os_quit(1);
-    }
-    return 0;
 }
 
 void EmulatorApp::RunFrames() { RunFramesAt(os_time_us()); }
@@ -88,6 +93,11 @@ void EmulatorApp::RunFrames() { RunFramesAt(os_time_us()); }
 void EmulatorApp::RunFramesAt(uint32_t now) {
     if (!started) return;
     SoundKeys();
+    PollHotKeys();
+    // Fast-forward outruns the device: the clock paces it and its samples
+    // are left out of the device's queue.
+    audioSync.SetFastForward(fastForward);
+    const bool soundPaced = audioSync.Paced() && !fastForward;
 
     // The console's own rate: whole frames of 13,250 us owed since
     // lastRunTime. The difference is taken in 32 bits so it survives the
@@ -100,38 +110,53 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     const bool flatOut = flatOutFrames > 0;
     if (flatOut) owed = std::min<uint64_t>(kMaxFramesPerUpdate, flatOutFrames - consoleFramesRun);
     // With a sound device the device's queue says when frames are due.
-    else if (audioSync.Paced()) owed = static_cast<uint64_t>(audioSync.FramesDue());
+    else if (soundPaced) owed = static_cast<uint64_t>(audioSync.FramesDue());
     framesDue = owed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(owed);
-    if (owed == 0) {
-        timeRemainder = static_cast<uint32_t>(elapsed);
-        os_sleep_us(2);
-        return;
-    }
-    if (audioSync.Paced() && !flatOut) {
+    int run = 0;
+    if (paused) {
+        // Time stands still; frame advance runs one frame per press.
         lastRunTime = now;
         timeRemainder = 0;
-    } else if (!flatOut) {
-        lastRunTime += static_cast<uint32_t>(owed * kConsoleFrameUs);
-        timeRemainder = static_cast<uint32_t>(elapsed - owed * kConsoleFrameUs);
+        run = pendingAdvance;
+        pendingAdvance = 0;
+    } else if (owed == 0) {
+        timeRemainder = static_cast<uint32_t>(elapsed);
+        os_sleep_us(2);
+    } else {
+        if (soundPaced && !flatOut) {
+            lastRunTime = now;
+            timeRemainder = 0;
+        } else if (!flatOut) {
+            lastRunTime += static_cast<uint32_t>(owed * kConsoleFrameUs);
+            timeRemainder = static_cast<uint32_t>(elapsed - owed * kConsoleFrameUs);
+        }
+        // A long stall is not caught up: frames beyond one batch are dropped.
+        run = owed > kMaxFramesPerUpdate ? kMaxFramesPerUpdate : static_cast<int>(owed);
+        consoleFramesSkipped += owed - static_cast<uint64_t>(run);
+        if (fastForward) run *= kFastForwardSpeed;
+    }
+    if (run == 0) {
+        // Paused, the engine's hot keys (9 to quit) still act.
+        if (paused) ReadButtons();
+        if (paused || viewChanged) ShowPicture();
+        return;
     }
 
-    // A long stall is not caught up: frames beyond one batch are dropped.
-    const int run = owed > kMaxFramesPerUpdate ? kMaxFramesPerUpdate : static_cast<int>(owed);
-    consoleFramesSkipped += owed - static_cast<uint64_t>(run);
+    // Buttons held now act in this update's frames.
+    ReadButtons();
     for (int i = 1; i < run; ++i) RunConsoleFrame(0);
     RunConsoleFrame(1);
     SoundCheck();
 
     frameCount++;
     if (flatOut && consoleFramesRun >= flatOutFrames) Quit();
-    ReadButtons();
     ConvertFrame();
-    // Create releases the previous pixels first, so memory stays flat.
-    texture->Create(Texture::ATTR_RGB565, kConsoleWidth, kConsoleHeight, frameBuffer, 2, nullptr);
-    draw->SetTexture(texture);
-    Rect dst = destRect;
-    draw->DrawTextureScaled(&dst, nullptr);
-    saves.Draw(draw, display);
+    ShowPicture();
+}
+
+void EmulatorApp::ShowPicture() {
+    DrawConsolePicture(draw, texture, turnedPixels, frameBuffer, turn);
+    viewChanged = false;
 }
 
 void EmulatorApp::RunConsoleFrame(int render) {
@@ -140,15 +165,13 @@ void EmulatorApp::RunConsoleFrame(int render) {
     saves.Frame();
 }
 
+static_assert(static_cast<int>(Action::Start) == WS_BUTTON_START && static_cast<int>(Action::X1) == WS_BUTTON_X1,
+              "the console's actions are numbered as its buttons");
+
 void EmulatorApp::ReadButtons() {
     uint32_t buttons = 0;
-    auto press = [&buttons](WsButton b) { buttons |= 1u << b; };
-    if (input->IsKeyHeld(KEY_UP)) press(WS_BUTTON_X1);
-    if (input->IsKeyHeld(KEY_DOWN)) press(WS_BUTTON_X3);
-    if (input->IsKeyHeld(KEY_RIGHT)) press(WS_BUTTON_X2);
-    if (input->IsKeyHeld(KEY_LEFT)) press(WS_BUTTON_X4);
-    if (input->IsKeyHeld(KEY_0)) press(WS_BUTTON_A);
-    if (input->IsKeyHeld(KEY_1)) press(WS_BUTTON_B);
+    for (int i = 0; i < kConsoleActionCount; ++i)
+        if (inputMap.Held(*input, static_cast<Action>(i))) buttons |= 1u << i;
     if (input->IsKeyHeld(KEY_3)) {
         ws_cyclesByLine += 10;
         LogPrint("KeyClick KEY_3 - X _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
@@ -163,9 +186,8 @@ void EmulatorApp::ReadButtons() {
         ws_reset();
         Quit();
     }
-    if (input->IsKeyHeld(KEY_ESCAPE)) press(WS_BUTTON_START);
     ws_set_buttons(buttons);
-    if (input->IsKeyHeld(KEY_OK)) LogPrint("KeyClick KEY_OK \n");
+    if (input->IsKeyHeld(KEY_OK) && !UnboundEnterKeyHeld()) LogPrint("KeyClick KEY_OK \n");
     if (input->IsKeyHeld(KEY_2)) LogPrint("KeyClick KEY_2 \n");
     if (input->IsKeyHeld(KEY_5)) LogPrint("KeyClick KEY_5 \n");
     if (input->IsKeyHeld(KEY_6)) LogPrint("KeyClick KEY_6 \n");

@@ -1,9 +1,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "AudioSync.h"
+#include "ConsoleView.h"
 #include "Engine.h"
+#include "InputMap.h"
+#include "PlayOptions.h"
 #include "Rect.h"
 #include "SaveSession.h"
 #include "Texture.h"
@@ -16,6 +20,10 @@ constexpr int kConsoleHeight = WS_SCREEN_HEIGHT;
 constexpr uint32_t kConsoleFrameUs =
     static_cast<uint32_t>(uint64_t(WS_LINES_PER_FRAME) * WS_CYCLES_PER_LINE * 1000000 / WS_CPU_HZ);
 constexpr int kMaxFramesPerUpdate = 10;
+// Console frames per owed frame while fast-forward is held.
+constexpr int kFastForwardSpeed = 8;
+// How long an on-screen message stays.
+constexpr uint32_t kMessageUs = 2000000;
 
 // The engine's application: loads a cartridge, runs the machine in real
 // time and shows its picture scaled into the whole screen.
@@ -29,8 +37,12 @@ public:
     // Before Init: play this image instead of the built-in one. The text
     // must outlive the application.
     void SetRomPath(const char* path) { romPath = path; }
-    // Before Init: the engine frame rate Init sets; 24 unless the user asks.
+    // Before Init: the engine frame rate Init sets; 75 unless the user asks.
     void SetEngineRate(int fps) { engineRate = fps; }
+    // Before Init: rotation, fullscreen, pausing; and where the key map is
+    // read from (empty: no file, the defaults).
+    void SetPlayOptions(const PlayOptions& options) { play = options; }
+    void SetConfigPath(const std::string& path) { configPath = path; }
     // Benchmark: every update runs a full batch whatever the clock says,
     // and the program quits once `frames` console frames have run.
     void SetFlatOut(uint64_t frames) { flatOutFrames = frames; }
@@ -49,7 +61,9 @@ public:
     void FrameEnd() override {}
     void Logic() override {}
     void Update() override { RunFrames(); }
-    void Render() override {}
+    void Render() override;
+    void FocusChanged(bool focused) override;
+    void FileDropped(const char* path) override;
 
     void RunFrames();
     // RunFrames at a given clock reading; the Update slot passes os_time_us.
@@ -75,6 +89,15 @@ public:
     const Texture* FrameTexture() const { return texture; }
     const Rect& DestRect() const { return destRect; }
 
+    bool Paused() const { return paused; }
+    bool FastForwarding() const { return fastForward; }
+    ViewTurn Turn() const { return turn; }
+    const InputMap& Keys() const { return inputMap; }
+    // The on-screen message shown now, or empty.
+    std::string MessageAt(uint32_t nowUs) const;
+    // The last screenshot written, or empty.
+    const std::string& LastScreenshot() const { return lastScreenshot; }
+
 private:
     void RunConsoleFrame(int render);
     // Sound hooks (AudioSync.cpp).
@@ -82,6 +105,16 @@ private:
     void SoundKeys();
     void SoundCheck();
     void StopSound();
+    // After a successful ws_init: reset the machine and start the clock.
+    void StartMachine();
+    // The key map, the picture's turn and pausing for a new cartridge.
+    void StartPlay(bool atStart);
+    void PollHotKeys();
+    void ShowPicture();
+    void Message(const std::string& text);
+    void TakeScreenshot();
+    void SetPaused(bool on, const char* why);
+    bool UnboundEnterKeyHeld() const;
 
     const char* romPath;
     int32_t systemSelect;
@@ -99,12 +132,32 @@ private:
     Rect destRect;
     // The last shown picture in the engine's pixels; the texture's source.
     uint16_t frameBuffer[kConsoleWidth * kConsoleHeight] = {};
+    // The picture prepared for a counter-clockwise turn.
+    uint16_t turnedPixels[kConsoleWidth * kConsoleHeight] = {};
 
-    int engineRate = 24;
+    int engineRate = 75;
     uint64_t flatOutFrames = 0;
     bool loadFailed = false;
     uint64_t consoleFramesRun = 0;
     uint64_t consoleFramesSkipped = 0;
+
+    PlayOptions play;
+    InputMap inputMap;
+    std::string configPath;
+    std::string droppedRom;
+    std::string lastScreenshot;
+    bool paused = false;
+    bool pausedByFocus = false;
+    bool fastForward = false;
+    int pendingAdvance = 0;
+    bool vertical = false;
+    bool turnChosen = false;  // the rotate key overrides the automatic turn
+    ViewTurn turn = ViewTurn::None;
+    bool viewChanged = false;
+    uint32_t padActionsHeld = 0;
+    uint32_t padsSeen = 0;
+    std::string message;
+    uint32_t messageAt = 0;
     SaveSession saves;
     AudioOptions* audioOptions = nullptr;
     AudioSync audioSync;

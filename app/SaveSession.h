@@ -24,6 +24,7 @@ public:
     // saveDir empty: the default folder; stateDir empty: the save folder.
     void SetFolders(const std::string& saveDir, const std::string& stateDir);
     bool Enabled() const { return enabled_; }
+    const std::string& SaveDir() const { return saveDir_; }
 
     // After the cartridge is loaded and the machine reset: loads its battery
     // file and the console's EEPROM file.

@@ -17,7 +17,10 @@ constexpr double kConsoleFps = 1000000.0 / kConsoleFrameUs;
 const char* const kControls =
     "\n"
     "Console buttons: arrow keys = X pad, 0 = A, 1 = B, Escape = START.\n"
-    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit, M = mute.\n"
+    "Also X = A, Z = B; game controllers: D-pad or left stick, south = A, east = B, start.\n"
+    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit, M = mute,\n"
+    "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
+    "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
@@ -85,6 +88,8 @@ int main(int argc, char** argv) {
         if (!emulator) return nullptr;
         if (!rom.empty()) emulator->SetRomPath(rom.c_str());
         emulator->SetEngineRate(app.fps);
+        emulator->SetPlayOptions(app.play);
+        emulator->SetConfigPath(ConfigFilePath());
         emulator->SetSaveFolders(app.saveDir, app.stateDir);
         emulator->SetAudioOptions(&app.audio);
         // The engine's screen stays 320 x 240; the window shows it scaled.

@@ -44,6 +44,9 @@ public:
     virtual void Logic() = 0;
     virtual void Update() = 0;
     virtual void Render() = 0;
+    // Host events beyond keys and mouse; by default ignored.
+    virtual void FocusChanged(bool /*focused*/) {}
+    virtual void FileDropped(const char* /*path*/) {}
 
     void Start();
     int IsActive() const { return active; }

@@ -99,12 +99,52 @@ intptr_t WindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, intp
         if (app) {
             int code = MapHostKey(uint32_t(wParam));
             bool down = message == HostMsg::KeyDown;
-            if (down)
+            if (down) {
                 app->input->KeyDown(code);
-            else
+                app->input->HostKeyDown(uint32_t(wParam));
+            } else {
                 app->input->KeyUp(code);
+                app->input->HostKeyUp(uint32_t(wParam));
+            }
             TraceKey(down ? "down" : "up", wParam, code);
         }
+        return 0;
+    case HostMsg::SysKeyDown:
+    case HostMsg::SysKeyUp:
+        // Seen as host keys only (Alt+Enter); the engine keys leave them out.
+        if (app) {
+            if (message == HostMsg::SysKeyDown) app->input->HostKeyDown(uint32_t(wParam));
+            else app->input->HostKeyUp(uint32_t(wParam));
+        }
+        return HostUi::DefWindowProc(window, message, wParam, lParam);
+    case HostMsg::SetFocus:
+    case HostMsg::KillFocus:
+        Trace("focus %s", message == HostMsg::SetFocus ? "in" : "out");
+        if (app) app->FocusChanged(message == HostMsg::SetFocus);
+        return 0;
+    case HostMsg::DropFiles:
+        if (app) {
+            const std::string& path = HostUi::DroppedPath(wParam);
+            Trace("dropped %s", path.c_str());
+            app->FileDropped(path.c_str());
+        }
+        return 0;
+    case HostMsg::PadAdded:
+        Trace("controller %u added", unsigned(wParam));
+        if (app) app->input->PadAdded(uint32_t(wParam));
+        return 0;
+    case HostMsg::PadRemoved:
+        Trace("controller %u removed", unsigned(wParam));
+        if (app) app->input->PadRemoved(uint32_t(wParam));
+        return 0;
+    case HostMsg::PadButtonDown:
+    case HostMsg::PadButtonUp:
+        Trace("controller %u button %d %s", unsigned(wParam), int(lParam),
+              message == HostMsg::PadButtonDown ? "down" : "up");
+        if (app) app->input->PadButton(uint32_t(wParam), int(lParam), message == HostMsg::PadButtonDown);
+        return 0;
+    case HostMsg::PadAxis:
+        if (app) app->input->PadAxis(uint32_t(wParam), int(uint32_t(lParam) >> 16), int16_t(uint32_t(lParam) & 0xFFFF));
         return 0;
     case HostMsg::MouseMove:
         if (app) app->input->MouseMove(PointX(lParam), PointY(lParam));

@@ -31,6 +31,7 @@ int MapHostKey(uint32_t vk) {
 
 Input::Input() {
     anyKeyDown = 0;
+    std::memset(pads, 0, sizeof pads);
     Clear();
 }
 
@@ -40,6 +41,12 @@ void Input::Clear() {
     std::memset(keyState, 0, sizeof keyState);
     std::memset(buttonState, 0, sizeof buttonState);
     std::memset(keyRepeat, 0, sizeof keyRepeat);
+    std::memset(hostKeyState, 0, sizeof hostKeyState);
+    // Controllers stay plugged in; only what they hold is forgotten.
+    for (Pad& p : pads) {
+        p.buttons = 0;
+        std::memset(p.axes, 0, sizeof p.axes);
+    }
 }
 
 void Input::KeyDown(int key) {
@@ -85,6 +92,51 @@ void Input::MouseMove(int x, int y) {
 void Input::EndFrame() {
     for (uint8_t& s : keyState) s &= 0xF5;
     for (uint8_t& s : buttonState) s &= 0xF5;
+    for (uint8_t& s : hostKeyState) s &= 0xF5;
+}
+
+void Input::HostKeyDown(uint32_t vk) {
+    if (vk >= 256) return;
+    hostKeyState[vk] = (hostKeyState[vk] & KEY_STATE_HELD) ? KEY_STATE_HELD : KEY_STATE_HELD | KEY_STATE_PRESSED;
+}
+
+void Input::HostKeyUp(uint32_t vk) {
+    if (vk < 256 && (hostKeyState[vk] & KEY_STATE_HELD)) hostKeyState[vk] = KEY_STATE_RELEASED;
+}
+
+const Input::Pad* Input::FindPad(uint32_t id) const {
+    for (const Pad& p : pads)
+        if (p.connected && p.id == id) return &p;
+    return nullptr;
+}
+
+void Input::PadAdded(uint32_t id) {
+    if (FindPad(id)) return;
+    for (Pad& p : pads)
+        if (!p.connected) {
+            std::memset(&p, 0, sizeof p);
+            p.connected = true;
+            p.id = id;
+            return;
+        }
+}
+
+void Input::PadRemoved(uint32_t id) {
+    Pad* p = const_cast<Pad*>(FindPad(id));
+    if (p) std::memset(p, 0, sizeof *p);
+}
+
+void Input::PadButton(uint32_t id, int button, bool down) {
+    Pad* p = const_cast<Pad*>(FindPad(id));
+    if (!p || button < 0 || button >= PAD_BUTTON_COUNT) return;
+    if (down) p->buttons |= 1u << button;
+    else p->buttons &= ~(1u << button);
+}
+
+void Input::PadAxis(uint32_t id, int axis, int value) {
+    Pad* p = const_cast<Pad*>(FindPad(id));
+    if (!p || axis < 0 || axis >= PAD_AXIS_COUNT) return;
+    p->axes[axis] = int16_t(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
 }
 
 int Input::IsKeyHeld(int key) const { return ValidKey(key) && (keyState[key] & KEY_STATE_HELD) ? 1 : 0; }

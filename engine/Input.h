@@ -50,10 +50,36 @@ public:
     void EndFrame();
     int IsKeyHeld(int key) const;
 
+    // Every host key by its virtual-key code, system keys (Alt and Alt
+    // combinations) included, with the same state bits as the engine keys:
+    // for applications that let the user choose keys.
+    void HostKeyDown(uint32_t vk);
+    void HostKeyUp(uint32_t vk);
+    bool IsHostKeyHeld(uint32_t vk) const { return vk < 256 && (hostKeyState[vk] & KEY_STATE_HELD); }
+    bool WasHostKeyPressed(uint32_t vk) const { return vk < 256 && (hostKeyState[vk] & KEY_STATE_PRESSED); }
+
+    // Game controllers, by the host's id; several may be plugged in at
+    // once. A controller that goes away takes its held buttons with it.
+    struct Pad {
+        bool connected;
+        uint32_t id;
+        uint32_t buttons;  // bit per PAD_* button
+        int16_t axes[6];   // PAD_AXIS_*: sticks -32768..32767, triggers 0..32767
+    };
+    static constexpr int kPadCount = 8;
+    void PadAdded(uint32_t id);
+    void PadRemoved(uint32_t id);
+    void PadButton(uint32_t id, int button, bool down);
+    void PadAxis(uint32_t id, int axis, int value);
+    // The slot of a connected controller, or none.
+    const Pad* FindPad(uint32_t id) const;
+
     uint8_t keyState[KEY_COUNT];
     uint8_t keyRepeat[KEY_COUNT];
     uint8_t anyKeyDown;
     uint8_t buttonState[kButtonCount];
     int32_t mouseX;
     int32_t mouseY;
+    uint8_t hostKeyState[256];
+    Pad pads[kPadCount];
 };

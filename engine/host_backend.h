@@ -14,6 +14,7 @@ struct HostWindow {
     int x = 0, y = 0, width = 0, height = 0;
     bool alive = true;
     bool visible = false;
+    bool fullscreen = false;
     // The client area's picture at the size it was created with.
     std::vector<uint32_t> content;
     int contentWidth = 0, contentHeight = 0;
@@ -33,6 +34,7 @@ public:
     virtual void DestroyNative(HostWindow* window) = 0;
     virtual void MoveNative(HostWindow* window) = 0;
     virtual void ShowNative(HostWindow* window, bool show) = 0;
+    virtual void FullscreenNative(HostWindow* window) = 0;
     // The real client area on screen.
     virtual bool NativeClientRect(HostWindow* window, HostRect* rect) = 0;
     // Turns pending host events into messages.
@@ -52,4 +54,5 @@ public:
     // Every window the program made, for back ends to look up by id.
     static HostWindow* FindWindow(uint32_t nativeId);
     static HostWindow* FirstWindow();
+    static void DropFile(const std::string& path);
 };

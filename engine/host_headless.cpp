@@ -52,6 +52,7 @@ public:
     void DestroyNative(HostWindow*) override {}
     void MoveNative(HostWindow*) override {}
     void ShowNative(HostWindow*, bool) override {}
+    void FullscreenNative(HostWindow*) override {}
     bool NativeClientRect(HostWindow* window, HostRect* rect) override {
         rect->left = window->x;
         rect->top = window->y;

@@ -5,6 +5,8 @@
 // the window procedure and the key map read like the desktop original.
 struct HostMsg {
     static constexpr uint32_t Destroy = 0x0002;
+    static constexpr uint32_t SetFocus = 0x0007;
+    static constexpr uint32_t KillFocus = 0x0008;
     static constexpr uint32_t Paint = 0x000F;
     static constexpr uint32_t Close = 0x0010;
     static constexpr uint32_t Quit = 0x0012;
@@ -19,7 +21,33 @@ struct HostMsg {
     static constexpr uint32_t RButtonUp = 0x0205;
     static constexpr uint32_t MButtonDown = 0x0207;
     static constexpr uint32_t MButtonUp = 0x0208;
+    // wParam: an id for HostUi::DroppedPath.
+    static constexpr uint32_t DropFiles = 0x0233;
+    // Game controllers, in the application's message range. wParam is the
+    // controller's id (stable while it stays plugged in); lParam is the
+    // button (PadButton*), or axis << 16 | value as 16 bits for PadAxis.
+    static constexpr uint32_t PadAdded = 0x8001;
+    static constexpr uint32_t PadRemoved = 0x8002;
+    static constexpr uint32_t PadButtonDown = 0x8003;
+    static constexpr uint32_t PadButtonUp = 0x8004;
+    static constexpr uint32_t PadAxis = 0x8005;
 };
+
+// Game controller buttons and axes, numbered as SDL's game-controller API
+// numbers them, so the SDL back end passes its values through.
+enum : int {
+    PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_GUIDE, PAD_START, PAD_LEFTSTICK, PAD_RIGHTSTICK,
+    PAD_LEFTSHOULDER, PAD_RIGHTSHOULDER, PAD_DPUP, PAD_DPDOWN, PAD_DPLEFT, PAD_DPRIGHT,
+    PAD_BUTTON_COUNT = 15,
+};
+enum : int {
+    PAD_AXIS_LEFTX, PAD_AXIS_LEFTY, PAD_AXIS_RIGHTX, PAD_AXIS_RIGHTY, PAD_AXIS_TRIGGERLEFT, PAD_AXIS_TRIGGERRIGHT,
+    PAD_AXIS_COUNT = 6,
+};
+
+inline intptr_t HostMakeAxis(int axis, int value) {
+    return intptr_t((uint32_t(axis) << 16) | (uint32_t(value) & 0xFFFFu));
+}
 
 struct HostVk {
     static constexpr uint32_t Back = 8;
@@ -65,6 +93,7 @@ struct HostVk {
     static constexpr uint32_t Oem5 = 220;   // backslash
     static constexpr uint32_t Oem6 = 221;   // ]
     static constexpr uint32_t Oem7 = 222;   // '
+    static constexpr uint32_t Other = 0xFF;  // a key with no Win32 counterpart
 };
 
 // Mouse messages carry client x, y in the low and high 16 bits of lParam.

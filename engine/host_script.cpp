@@ -43,6 +43,46 @@ void HostScript::MouseDown(uint32_t frame, int x, int y) {
 }
 void HostScript::MouseUp(uint32_t frame, int x, int y) { Add(frame, HostMsg::LButtonUp, 0, HostMakePoint(x, y)); }
 void HostScript::Close(uint32_t frame) { Add(frame, HostMsg::Close, 0, 0); }
+void HostScript::PadAdded(uint32_t frame, uint32_t id) { Add(frame, HostMsg::PadAdded, id, 0); }
+void HostScript::PadRemoved(uint32_t frame, uint32_t id) { Add(frame, HostMsg::PadRemoved, id, 0); }
+void HostScript::PadButton(uint32_t frame, uint32_t id, int button, bool down) {
+    Add(frame, down ? HostMsg::PadButtonDown : HostMsg::PadButtonUp, id, button);
+}
+void HostScript::PadAxis(uint32_t frame, uint32_t id, int axis, int value) {
+    Add(frame, HostMsg::PadAxis, id, HostMakeAxis(axis, value));
+}
+void HostScript::Focus(uint32_t frame, bool focused) {
+    Add(frame, focused ? HostMsg::SetFocus : HostMsg::KillFocus, 0, 0);
+}
+void HostScript::Drop(uint32_t frame, const std::string& path) {
+    drops.push_back(path);
+    Add(frame, HostMsg::DropFiles, drops.size() - 1, 0);
+}
+
+namespace {
+const char* const kPadButtonNames[PAD_BUTTON_COUNT] = {
+    "a",         "b",          "x",            "y",             "back", "guide",  "start",  "leftstick",
+    "rightstick", "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright",
+};
+const char* const kPadAxisNames[PAD_AXIS_COUNT] = {"leftx", "lefty", "rightx", "righty", "lefttrigger",
+                                                   "righttrigger"};
+
+int IndexOf(const char* const* names, int count, const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    for (int i = 0; i < count; ++i)
+        if (lower == names[i]) return i;
+    return -1;
+}
+}  // namespace
+
+int HostScript::PadButtonFromName(const std::string& name) {
+    return IndexOf(kPadButtonNames, PAD_BUTTON_COUNT, name);
+}
+int HostScript::PadAxisFromName(const std::string& name) { return IndexOf(kPadAxisNames, PAD_AXIS_COUNT, name); }
+const char* HostScript::PadButtonName(int button) {
+    return button >= 0 && button < PAD_BUTTON_COUNT ? kPadButtonNames[button] : "";
+}
 
 bool HostScript::ParseKey(const std::string& name, uint32_t* vk) {
     std::string upper;
@@ -61,6 +101,13 @@ bool HostScript::ParseKey(const std::string& name, uint32_t* vk) {
         {"SHIFT", HostVk::Shift},       {"CONTROL", HostVk::Control},   {"CTRL", HostVk::Control},
         {"ALT", HostVk::Menu},          {"TAB", HostVk::Tab},           {"BACK", HostVk::Back},
         {"MULTIPLY", HostVk::Multiply}, {"SUBTRACT", HostVk::Subtract}, {"ADD", HostVk::Add},
+        {"PERIOD", HostVk::OemPeriod},  {"COMMA", HostVk::OemComma},    {"MINUSKEY", HostVk::OemMinus},
+        {"EQUALS", HostVk::OemPlus},    {"SLASH", HostVk::Oem2},        {"BACKSLASH", HostVk::Oem5},
+        {"SEMICOLON", HostVk::Oem1},    {"QUOTE", HostVk::Oem7},        {"BACKQUOTE", HostVk::Oem3},
+        {"LEFTBRACKET", HostVk::Oem4},  {"RIGHTBRACKET", HostVk::Oem6}, {"HOME", HostVk::Home},
+        {"END", HostVk::End},           {"PAGEUP", HostVk::Prior},      {"PAGEDOWN", HostVk::Next},
+        {"INSERT", HostVk::Insert},     {"DELETE", HostVk::Delete},     {"PAUSE", HostVk::Pause},
+        {"DIVIDE", HostVk::Divide},     {"DECIMAL", HostVk::Decimal},
     };
     for (const auto& entry : kNames) {
         if (upper == entry.name) {
@@ -111,6 +158,21 @@ bool HostScript::Parse(const char* text, std::string* error) {
                 if (action == "release") parsed.MouseUp(at, int(x), int(y));
             } else if (action == "close" && f.size() == 2) {
                 parsed.Close(at);
+            } else if (action == "focus" && f.size() == 3 && (f[2] == "in" || f[2] == "out")) {
+                parsed.Focus(at, f[2] == "in");
+            } else if (action == "drop" && f.size() == 3 && !f[2].empty()) {
+                parsed.Drop(at, f[2]);
+            } else if (action == "pad" && f.size() >= 4 && ParseNumber(f[2], 0, 0x7FFFFFFF, &x)) {
+                const uint32_t id = uint32_t(x);
+                const std::string& what = f[3];
+                if (what == "add" && f.size() == 4) parsed.PadAdded(at, id);
+                else if (what == "remove" && f.size() == 4) parsed.PadRemoved(at, id);
+                else if ((what == "down" || what == "up") && f.size() == 5 && PadButtonFromName(f[4]) >= 0)
+                    parsed.PadButton(at, id, PadButtonFromName(f[4]), what == "down");
+                else if (what == "axis" && f.size() == 6 && PadAxisFromName(f[4]) >= 0 &&
+                         ParseNumber(f[5], -32768, 32767, &y))
+                    parsed.PadAxis(at, id, PadAxisFromName(f[4]), int(y));
+                else ok = false;
             } else {
                 ok = false;
             }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "host_backend.h"
@@ -107,7 +108,7 @@ uint32_t VirtualKey(SDL_Keycode key) {
     case SDLK_BACKSLASH: return HostVk::Oem5;
     case SDLK_RIGHTBRACKET: return HostVk::Oem6;
     case SDLK_QUOTE: return HostVk::Oem7;
-    default: return 0xFF;  // no Win32 counterpart; still a key to the program
+    default: return HostVk::Other;  // no Win32 counterpart; still a key to the program
     }
 }
 
@@ -136,11 +137,20 @@ public:
             SDL_Quit();
             return false;
         }
+        // Controllers are optional: without them the keyboard still plays.
+        // Their events count even without the focus, so a paused program
+        // still hears a controller being plugged in.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        padsInit = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
         return true;
     }
 
     void Shutdown() override {
         DropStream();
+        for (auto& p : pads) SDL_GameControllerClose(p.second);
+        pads.clear();
+        if (padsInit) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        padsInit = false;
         if (audioInit) {
             QuietStderr quiet;
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -183,6 +193,12 @@ public:
             SDL_HideWindow(native);
     }
 
+    void FullscreenNative(HostWindow* window) override {
+        // The desktop's own mode: no mode switch, the picture is scaled.
+        SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window->native),
+                                window->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+
     bool NativeClientRect(HostWindow* window, HostRect* rect) override {
         SDL_Window* native = static_cast<SDL_Window*>(window->native);
         // X11 reports moves late; the position last set is the one to use.
@@ -194,7 +210,10 @@ public:
 
     void Poll(std::deque<HostMessage>* queue) override {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) Translate(e, queue);
+        while (SDL_PollEvent(&e)) {
+            if (e.type >= SDL_CONTROLLERAXISMOTION && e.type <= SDL_CONTROLLERDEVICEREMAPPED) PadEvent(e, queue);
+            else Translate(e, queue);
+        }
     }
 
     void Refresh(HostWindow* window) override {
@@ -324,6 +343,48 @@ private:
         streamRate = 0;
         streamIn = streamOut = 0;
     }
+    bool padsInit = false;
+    std::map<SDL_JoystickID, SDL_GameController*> pads;
+
+    void PadEvent(const SDL_Event& e, std::deque<HostMessage>* queue) {
+        HostWindow* window = FirstWindow();
+        switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED: {
+            SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
+            if (!pad) return;
+            const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            if (pads.count(id)) {
+                SDL_GameControllerClose(pad);  // opened twice: SDL counts the references
+                return;
+            }
+            pads[id] = pad;
+            if (window) queue->push_back(HostMessage{window, HostMsg::PadAdded, uintptr_t(uint32_t(id)), 0});
+            return;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = pads.find(e.cdevice.which);
+            if (it == pads.end()) return;
+            SDL_GameControllerClose(it->second);
+            pads.erase(it);
+            if (window) queue->push_back(HostMessage{window, HostMsg::PadRemoved, uintptr_t(uint32_t(e.cdevice.which)), 0});
+            return;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (window && e.cbutton.button < PAD_BUTTON_COUNT)
+                queue->push_back(HostMessage{window,
+                                             e.type == SDL_CONTROLLERBUTTONDOWN ? HostMsg::PadButtonDown
+                                                                                : HostMsg::PadButtonUp,
+                                             uintptr_t(uint32_t(e.cbutton.which)), intptr_t(e.cbutton.button)});
+            return;
+        case SDL_CONTROLLERAXISMOTION:
+            if (window && e.caxis.axis < PAD_AXIS_COUNT)
+                queue->push_back(HostMessage{window, HostMsg::PadAxis, uintptr_t(uint32_t(e.caxis.which)),
+                                             HostMakeAxis(e.caxis.axis, e.caxis.value)});
+            return;
+        default: return;
+        }
+    }
 
     static intptr_t PointerParam(HostWindow* window, int wx, int wy) {
         int w = 0, h = 0, x = 0, y = 0;
@@ -378,6 +439,17 @@ private:
                 queue->push_back(HostMessage{window, HostMsg::Paint, 0, 0});
             } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 window->dirty = true;
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                queue->push_back(HostMessage{window, HostMsg::SetFocus, 0, 0});
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                queue->push_back(HostMessage{window, HostMsg::KillFocus, 0, 0});
+            }
+            return;
+        }
+        case SDL_DROPFILE: {
+            if (e.drop.file) {
+                DropFile(e.drop.file);
+                SDL_free(e.drop.file);
             }
             return;
         }

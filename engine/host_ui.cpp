@@ -19,6 +19,7 @@ struct UiState {
     HostScript script;
     size_t scriptNext = 0;
     uint32_t framesDone = 0;
+    std::vector<std::string> dropped;
 };
 
 UiState& State() {
@@ -37,6 +38,11 @@ void QueueDueScriptEvents() {
     const auto& events = s.script.Events();
     while (s.scriptNext < events.size() && events[s.scriptNext].frame <= s.framesDone) {
         const HostScriptEvent& e = events[s.scriptNext++];
+        if (e.message == HostMsg::DropFiles) {
+            const auto& paths = s.script.DropPaths();
+            if (e.wParam < paths.size()) HostUi::PostDroppedFile(paths[e.wParam]);
+            continue;
+        }
         s.queue.push_back(HostMessage{MainWindow(), e.message, e.wParam, e.lParam});
     }
 }
@@ -74,6 +80,7 @@ void HostUi::Shutdown() {
     s.script = HostScript();
     s.scriptNext = 0;
     s.framesDone = 0;
+    s.dropped.clear();
 }
 
 bool HostUi::IsInitialised() { return State().backend != nullptr; }
@@ -114,6 +121,15 @@ void HostUi::ShowWindow(HostWindow* window, int show) {
     State().backend->ShowNative(window, window->visible);
     window->dirty = true;
 }
+
+void HostUi::SetFullscreen(HostWindow* window, bool on) {
+    if (!IsWindowAlive(window) || window->fullscreen == on) return;
+    window->fullscreen = on;
+    State().backend->FullscreenNative(window);
+    window->dirty = true;
+}
+
+bool HostUi::IsFullscreen(HostWindow* window) { return IsWindowAlive(window) && window->fullscreen; }
 
 bool HostUi::GetClientRect(HostWindow* window, HostRect* rect) {
     HostRect screen;
@@ -186,6 +202,20 @@ void HostUi::PostQuitMessage(int32_t code) { HostQuit::Post(code); }
 void HostUi::PostMessage(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     State().queue.push_back(HostMessage{window, message, wParam, lParam});
 }
+
+void HostUi::PostDroppedFile(const std::string& path) {
+    UiState& s = State();
+    s.dropped.push_back(path);
+    s.queue.push_back(HostMessage{MainWindow(), HostMsg::DropFiles, s.dropped.size() - 1, 0});
+}
+
+const std::string& HostUi::DroppedPath(uintptr_t id) {
+    static const std::string none;
+    const UiState& s = State();
+    return id < s.dropped.size() ? s.dropped[id] : none;
+}
+
+void HostBackendImpl::DropFile(const std::string& path) { HostUi::PostDroppedFile(path); }
 
 void HostUi::SetScript(const HostScript& script) {
     State().script = script;

@@ -44,6 +44,9 @@ public:
     static HostWindow* CreateWindow(const char* title, HostWindowProc proc, int x, int y, int width, int height);
     static void MoveWindow(HostWindow* window, int x, int y, int width, int height);
     static void ShowWindow(HostWindow* window, int show);
+    // Fills the whole screen (the desktop's resolution) or goes back.
+    static void SetFullscreen(HostWindow* window, bool on);
+    static bool IsFullscreen(HostWindow* window);
     static bool GetClientRect(HostWindow* window, HostRect* rect);
     static bool GetWindowRect(HostWindow* window, HostRect* rect);
     // Sends Destroy to the window procedure; the record stays readable.
@@ -62,6 +65,10 @@ public:
     // Queued messages reach the window procedure via PeekMessage; scripted
     // ones are queued when their frame comes up (see FrameDone).
     static void PostMessage(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // A dropped file's path for the DropFiles message's id; kept until
+    // Shutdown. Queues the message for the main window.
+    static void PostDroppedFile(const std::string& path);
+    static const std::string& DroppedPath(uintptr_t id);
     static void SetScript(const HostScript& script);
     // The pump reports each finished engine frame; scripts count these.
     static void FrameDone();

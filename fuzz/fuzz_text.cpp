@@ -2,6 +2,8 @@
 // number texts, paths and file modes, host key codes, the command line and
 // its input script. The first byte picks the family; the rest is its input. Besides what the sanitizers see, each family checks a few
 // properties that must hold for any input.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +13,8 @@
 #include "CommandLine.h"
 #include "HostEntry.h"
 #include "Input.h"
+#include "InputMap.h"
+#include "host_keys.h"
 #include "fuzz_support.h"
 #include "fuzz_tempfile.h"
 #include "os_file.h"
@@ -473,11 +477,32 @@ void FuzzCommandLine(FuzzInput& in) {
     ParseKeyScript(word, &keys, &error);
 }
 
+// The key map file: every problem names a line of the text, and whatever
+// the file says, the map stays usable.
+void FuzzKeyMap(FuzzInput& in) {
+    size_t n = 0;
+    const uint8_t* rest = in.Rest(&n);
+    const std::string text(reinterpret_cast<const char*>(rest), n);
+    InputMap map;
+    std::vector<std::string> problems;
+    map.LoadText(text, &problems);
+    const long lines = long(std::count(text.begin(), text.end(), '\n')) + 1;
+    for (const std::string& p : problems) {
+        const long line = std::strtol(p.c_str(), nullptr, 10);
+        FUZZ_CHECK(line >= 1 && line <= lines);
+    }
+    Input input;
+    input.HostKeyDown(uint32_t(n & 0xFF));
+    input.PadAdded(1);
+    input.PadButton(1, int(n % PAD_BUTTON_COUNT), true);
+    for (int a = 0; a < kActionCount; ++a) map.Held(input, static_cast<Action>(a));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    switch (in.Byte() % 15) {
+    switch (in.Byte() % 16) {
         case 0: FuzzFormatArgs<char>(in); break;
         case 1: FuzzFormatArgs<char16_t>(in); break;
         case 2: FuzzFormatVa<char>(in); break;
@@ -492,6 +517,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 11: FuzzPaths(in); break;
         case 12: FuzzStrings(in); break;
         case 13: FuzzHostKeys(in); break;
+        case 15: FuzzKeyMap(in); break;
         default: FuzzCommandLine(in); break;
     }
     return 0;

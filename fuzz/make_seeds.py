@@ -141,8 +141,14 @@ def text_seeds():
                                [b"--help", b"--trace", b"--screenshot", b"", b"a", b"b"],
                                [b"--input", b"4294967295:tap:NUMPAD9 1:up:254 2:down:0"],
                                [b"--keys", b"RIGHT@10-40,0@50", b"--fps", b"240", b"--scale=8", b"x.wsc"],
-                               [b"--keys=ESCAPE@0-9223372036854775807", b"--benchmark", b"1", b"--version"]]):
+                               [b"--keys=ESCAPE@0-9223372036854775807", b"--benchmark", b"1", b"--version"],
+                               [b"--rotate", b"270", b"--fullscreen", b"--no-pause-on-focus-loss",
+                                b"--input", b"0:pad:3:add 1:pad:3:down:dpleft 2:pad:3:axis:leftx:-32768 3:focus:out "
+                                b"4:drop:/x.ws 5:pad:3:remove"]]):
         write("text", "cmdline-%d" % i, bytes([14]) + b"\0".join(words))
+    for i, ini in enumerate([b"[keyboard]\na = K, 0\nb =\nstart=Return ; x\n[controller]\na = y\n",
+                             b"[keyboard\nno value\n[mouse]\nx1 = left\n  continued\n" + b"x" * 300 + b"\n"]):
+        write("text", "keymap-%d" % i, bytes([15]) + ini)
 
 
 # cartridge: control, cycle step, two button bytes, eight (port, value)

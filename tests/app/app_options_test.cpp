@@ -31,7 +31,7 @@ TEST(AppOptions, NoArgumentsKeepTheDefaults) {
     Parse({}, &p);
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_FALSE(p.app.version);
-    EXPECT_EQ(p.app.fps, 24);
+    EXPECT_EQ(p.app.fps, 75);
     EXPECT_EQ(p.app.scale, 1);
     EXPECT_EQ(p.app.benchmark, 0);
     EXPECT_TRUE(p.app.keys.empty());

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "arrow_shape.h"
+#include "host_png.h"
 #include "x_session.h"
 
 namespace {
@@ -148,11 +150,13 @@ protected:
         fs::copy_file(fs::path(ZEB_CARTRIDGE_DIR) / "demo.ws", dir_ / "GAME" / "WSC" / "0171.ws");
     }
 
-    void StartApp(const std::vector<std::string>& moreEnv = {}) {
+    void StartApp(const std::vector<std::string>& moreEnv = {}, const std::vector<std::string>& args = {}) {
         std::string error;
         std::vector<std::string> env = {"DISPLAY=" + xvfb_.Display()};
         env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-        ASSERT_TRUE(app_.Start({ZEBWIN_PATH}, dir_.string(), env,
+        std::vector<std::string> argv = {ZEBWIN_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_TRUE(app_.Start(argv, dir_.string(), env,
                                (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string(), &error))
             << error;
     }
@@ -236,6 +240,51 @@ TEST_F(AppWindowTest, PlaysTheDemoMovesTheBallAndQuitsOnKey9) {
         << log;
     EXPECT_NE(log.find("ws_init rom:  .\\GAME\\WSC\\0171.ws \n"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "") << "a good run prints nothing on stderr";
+}
+
+TEST_F(AppWindowTest, VerticalGameStandsUprightAndARemappedKeyTakesItsScreenshot) {
+    fs::create_directories(dir_ / "config" / "zebwin");
+    std::ofstream(dir_ / "config" / "zebwin" / "zebwin.ini") << "[keyboard]\nscreenshot = S\n";
+    StartApp({"XDG_CONFIG_HOME=" + (dir_ / "config").string(), "XDG_PICTURES_DIR=" + (dir_ / "pictures").string()},
+             {(fs::path(ZEB_CARTRIDGE_DIR) / "vertical.ws").string()});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window; stderr: " << ReadFile(dir_ / "stderr.txt");
+
+    // 144 x 224 turned upright into the window's height: columns 83-236,
+    // black bars on both sides.
+    WindowPicture picture;
+    std::string why = "no picture";
+    for (const int64_t end = NowMs() + kStartMs; NowMs() < end && !why.empty();) {
+        SleepMs(200);
+        if (!x_.Capture(window, &picture)) continue;
+        if (picture.width != 320 || picture.height != 240) {
+            why = "window is " + std::to_string(picture.width) + " x " + std::to_string(picture.height);
+            continue;
+        }
+        why = "";
+        for (int y = 0; y < 240 && why.empty(); ++y)
+            for (int x : {0, 82, 237, 319})
+                if (picture.At(x, y) != 0) why = "no bar at " + std::to_string(x) + "," + std::to_string(y);
+        if (!why.empty()) continue;
+        std::vector<uint32_t> inside;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 83; x < 237; ++x) inside.push_back(picture.At(x, y));
+        why = CheckArrowPointsUp(inside.data(), 154, 240, inside[0]);
+    }
+    ASSERT_EQ(why, "");
+
+    const fs::path shot = dir_ / "pictures" / "zebwin" / "vertical-1.png";
+    EXPECT_TRUE(HoldUntil(window, "s", [&] { return fs::exists(shot); })) << "S did not take a screenshot";
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(HostPng::Read(shot.c_str(), &pixels, &w, &h, &error)) << error;
+    EXPECT_EQ(w, 144);
+    EXPECT_EQ(h, 224);
+    EXPECT_EQ(CheckArrowPointsUp(pixels.data(), w, h, pixels[0]), "");
+
+    EXPECT_TRUE(HoldUntil(window, "9", [&] { return !app_.Running(); })) << "key 9 did not end the program";
+    EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
 }
 
 TEST_F(AppWindowTest, MissingCartridgeEndsWithAnErrorLine) {

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "Draw2D.h"
+#include "arrow_shape.h"
 #include "EmulatorApp.h"
 #include "HeadlessHost.h"
 #include "Input.h"
+#include "host_keys.h"
 #include "host_quit.h"
 #include "host_time.h"
 #include "os_sys.h"
@@ -84,6 +86,16 @@ protected:
 
     const uint16_t* Screen() const { return app_->draw->target; }
 
+    // A host key as the window procedure passes it on.
+    void Press(EmulatorApp& app, uint32_t vk) {
+        app.input->KeyDown(MapHostKey(vk));
+        app.input->HostKeyDown(vk);
+    }
+    void Release(EmulatorApp& app, uint32_t vk) {
+        app.input->KeyUp(MapHostKey(vk));
+        app.input->HostKeyUp(vk);
+    }
+
     // Runs n drawn updates, each exactly one console frame later.
     void RunUpdates(EmulatorApp& app, int n) {
         for (int i = 0; i < n; ++i) app.RunFramesAt(app.LastRunTime() + kConsoleFrameUs);
@@ -108,8 +120,8 @@ TEST_F(EmulatorAppTest, StartsTheBuiltInCartridgeAndLogsEachStep) {
               "ws_init rom:  .\\GAME\\WSC\\0171.ws \n");
     EXPECT_FALSE(app.LoadFailed());
     EXPECT_FALSE(HostQuit::IsPosted());
-    EXPECT_EQ(app.frameRate, 24);
-    EXPECT_EQ(app.frameInterval, 41666);
+    EXPECT_EQ(app.frameRate, 75);
+    EXPECT_EQ(app.frameInterval, 13333);
     EXPECT_EQ(ws_color_mode, 1) << "the demo's header asks for colour";
     EXPECT_EQ(ws_cyclesByLine, 256u);
     EXPECT_EQ(app.IsRotated(), 0);
@@ -156,30 +168,33 @@ TEST_F(EmulatorAppTest, PathFromTheCommandLineIsUsed) {
 TEST_F(EmulatorAppTest, EachKeySetsItsButton) {
     EmulatorApp& app = StartDemo();
     struct Case {
-        int key;
+        uint32_t vk;
         std::vector<int> buttons;  // X1 X2 X3 X4 A B START
     };
+    const uint32_t letter = HostVk::LetterA;
     const Case cases[] = {
-        {KEY_UP, {1, 0, 0, 0, 0, 0, 0}},    {KEY_RIGHT, {0, 1, 0, 0, 0, 0, 0}},
-        {KEY_DOWN, {0, 0, 1, 0, 0, 0, 0}},  {KEY_LEFT, {0, 0, 0, 1, 0, 0, 0}},
-        {KEY_0, {0, 0, 0, 0, 1, 0, 0}},     {KEY_1, {0, 0, 0, 0, 0, 1, 0}},
-        {KEY_ESCAPE, {0, 0, 0, 0, 0, 0, 1}}, {KEY_SPACE, {0, 0, 0, 0, 0, 0, 0}},
-        {KEY_STAR, {0, 0, 0, 0, 0, 0, 0}},  {KEY_MINUS, {0, 0, 0, 0, 0, 0, 0}},
+        {HostVk::Up, {1, 0, 0, 0, 0, 0, 0}},       {HostVk::Right, {0, 1, 0, 0, 0, 0, 0}},
+        {HostVk::Down, {0, 0, 1, 0, 0, 0, 0}},     {HostVk::Left, {0, 0, 0, 1, 0, 0, 0}},
+        {HostVk::Digit0, {0, 0, 0, 0, 1, 0, 0}},   {HostVk::Digit0 + 1, {0, 0, 0, 0, 0, 1, 0}},
+        {HostVk::Numpad0, {0, 0, 0, 0, 1, 0, 0}},  {HostVk::Numpad0 + 1, {0, 0, 0, 0, 0, 1, 0}},
+        {letter + 23, {0, 0, 0, 0, 1, 0, 0}},      {letter + 25, {0, 0, 0, 0, 0, 1, 0}},  // X, Z
+        {HostVk::Escape, {0, 0, 0, 0, 0, 0, 1}},   {HostVk::Space, {0, 0, 0, 0, 0, 0, 0}},
+        {HostVk::Multiply, {0, 0, 0, 0, 0, 0, 0}}, {HostVk::Subtract, {0, 0, 0, 0, 0, 0, 0}},
     };
     const size_t mark = Log().size();
     for (const Case& c : cases) {
-        app.input->KeyDown(c.key);
+        Press(app, c.vk);
         app.ReadButtons();
-        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], c.buttons[b]) << "key " << c.key << " button " << b;
-        app.input->KeyUp(c.key);
+        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], c.buttons[b]) << "key " << c.vk << " button " << b;
+        Release(app, c.vk);
         app.ReadButtons();
-        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], 0) << "released key " << c.key << " button " << b;
+        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], 0) << "released key " << c.vk << " button " << b;
     }
-    EXPECT_EQ(LogSince(mark), "") << "button keys and keys without a function write nothing";
+    EXPECT_EQ(LogSince(mark), "") << "button keys, X and Z included, and keys without a function write nothing";
     EXPECT_FALSE(HostQuit::IsPosted());
 
-    app.input->KeyDown(KEY_LEFT);
-    app.input->KeyDown(KEY_RIGHT);
+    Press(app, HostVk::Left);
+    Press(app, HostVk::Right);
     app.ReadButtons();
     EXPECT_EQ(ws_buttons[3], 1) << "X4";
     EXPECT_EQ(ws_buttons[1], 1) << "X2";
@@ -220,9 +235,9 @@ TEST_F(EmulatorAppTest, Key9ResetsTheMachineThenQuitsAndTheLaterStepsStillRun) {
     RunUpdates(app, 5);
     ASSERT_NE(ws_internal_ram[0xFE04], 0) << "the demo has written its palettes";
     const size_t mark = Log().size();
-    app.input->KeyDown(KEY_9);
-    app.input->KeyDown(KEY_ESCAPE);
-    app.input->KeyDown(KEY_OK);
+    Press(app, HostVk::Digit0 + 9);
+    Press(app, HostVk::Escape);
+    Press(app, HostVk::Return);
     app.ReadButtons();
     EXPECT_EQ(ws_internal_ram[0xFE04], 0) << "reset clears the RAM";
     EXPECT_EQ(ws_current_line, 0);
@@ -319,15 +334,26 @@ TEST_F(EmulatorAppTest, AccountingSurvivesTheClockWrap) {
 }
 
 TEST_F(EmulatorAppTest, UpdateSlotKeepsTheConsoleRateOnTheEngineClock) {
-    EmulatorApp& app = StartDemo();
-    const uint32_t t0 = app.LastRunTime();
-    for (int i = 0; i < 48; ++i) app.RunFrame();
-    const uint32_t elapsed = os_time_us() - t0;
-    ASSERT_GT(elapsed, 1900000u) << "48 engine frames at 24 per second take about two virtual seconds";
-    // Every update ran what was owed, so the console is exactly on time.
-    EXPECT_EQ(app.ConsoleFramesRun(), elapsed / 13250);
-    EXPECT_EQ(app.ConsoleFramesSkipped(), 0u);
-    EXPECT_EQ(app.FrameCount(), 48u);
+    for (int rate : {75, 24}) {
+        SCOPED_TRACE(rate);
+        EmulatorApp& app = MakeApp();
+        InstallRom(DemoImage());
+        app.SetEngineRate(rate);
+        ASSERT_EQ(app.Init(), 0);
+        const uint32_t t0 = app.LastRunTime();
+        for (int i = 0; i < 2 * rate; ++i) app.RunFrame();
+        const uint32_t elapsed = os_time_us() - t0;
+        ASSERT_GT(elapsed, 1900000u) << "two seconds of engine frames";
+        // Every update ran what was owed, so the console is exactly on time.
+        EXPECT_EQ(app.ConsoleFramesRun(), elapsed / 13250);
+        EXPECT_EQ(app.ConsoleFramesSkipped(), 0u);
+        if (rate == 75) {
+            // No update owes two frames: every console frame is presented.
+            EXPECT_EQ(app.FrameCount(), app.ConsoleFramesRun());
+        } else {
+            EXPECT_EQ(app.FrameCount(), 48u) << "each update shows the last of three or four frames";
+        }
+    }
 }
 
 TEST_F(EmulatorAppTest, ShowsThePictureScaledIntoTheWholeScreen) {
@@ -362,25 +388,39 @@ TEST_F(EmulatorAppTest, OneTextureServesEveryFrameWithoutGrowingMemory) {
     EXPECT_LT(after, before + 64512) << "heap grew from " << before << " to " << after;
 }
 
-TEST_F(EmulatorAppTest, RotatedCartridgeDrawsTheSamePictureIntoTheSameRectangle) {
-    std::vector<uint16_t> upright;
-    {
-        EmulatorApp& app = StartDemo();
-        RunUpdates(app, 30);
-        upright.assign(Screen(), Screen() + 320 * 240);
-    }
-    app_.reset();
-    std::vector<uint8_t> image = DemoImage();
-    image[image.size() - 10 + 6] |= 1;  // header flags: played held vertically
-    InstallRom(image);
+TEST_F(EmulatorAppTest, VerticalCartridgeIsShownUprightFillingTheScreensHeight) {
+    const std::string bytes = ReadFile(fs::path(ZEB_CARTRIDGE_DIR) / "vertical.ws");
+    InstallRom(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     EmulatorApp& app = MakeApp();
     ASSERT_EQ(app.Init(), 0);
     EXPECT_EQ(app.IsRotated(), 1);
-    EXPECT_EQ(ws_rotated, 1);
-    RunUpdates(app, 30);
-    EXPECT_EQ(app.DestRect().right, 320);
-    EXPECT_EQ(app.DestRect().bottom, 240);
-    EXPECT_TRUE(std::equal(upright.begin(), upright.end(), Screen()));
+    EXPECT_EQ(ws_rotated, 1) << "the keypad turns as before";
+    EXPECT_EQ(app.Turn(), ViewTurn::Ccw90);
+    RunUpdates(app, 5);
+    // 144 x 224 square pixels scaled to 240 rows: 154 columns, centred.
+    std::vector<uint32_t> shown(320 * 240);
+    for (int i = 0; i < 320 * 240; ++i) shown[i] = Screen()[i];
+    for (int y = 0; y < 240; ++y)
+        for (int x : {0, 82, 237, 319}) ASSERT_EQ(shown[y * 320 + x], 0u) << x << "," << y << " is letterbox";
+    const uint32_t background = shown[83];
+    ASSERT_NE(background, 0u);
+    EXPECT_NE(shown[236], 0u) << "the picture's last column";
+    std::vector<uint32_t> inside;
+    for (int y = 0; y < 240; ++y) inside.insert(inside.end(), &shown[y * 320 + 83], &shown[y * 320 + 237]);
+    EXPECT_EQ(CheckArrowPointsUp(inside.data(), 154, 240, background), "");
+
+    // --rotate 0 keeps the old picture: the arrow points right, across
+    // the whole screen.
+    app_.reset();
+    EmulatorApp& flat = MakeApp();
+    PlayOptions options;
+    options.rotate = RotateSetting::Deg0;
+    flat.SetPlayOptions(options);
+    ASSERT_EQ(flat.Init(), 0);
+    RunUpdates(flat, 5);
+    for (int i = 0; i < 320 * 240; ++i) shown[i] = Screen()[i];
+    EXPECT_NE(shown[0], 0u);
+    EXPECT_NE(CheckArrowPointsUp(shown.data(), 320, 240, shown[0]), "");
 }
 
 }  // namespace

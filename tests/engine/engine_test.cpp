@@ -5,6 +5,7 @@
 #include "Draw2D.h"
 #include "Input.h"
 #include "os_sys.h"
+#include "host_keys.h"
 #include "recording_app.h"
 
 namespace {
@@ -275,6 +276,44 @@ TEST_F(EntryTest, MouseMessagesReachInput) {
     };
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(seen, (std::vector<std::vector<int>>{{0, 17, 230}, {3, 5, 6}, {8, 5, 6}, {0, 5, 6}}));
+}
+
+TEST_F(EntryTest, ControllersFocusDropsAndSystemKeysReachTheApp) {
+    std::string error;
+    ASSERT_TRUE(instance.script.Parse("0:pad:4:add 1:pad:4:down:dpleft 1:pad:4:axis:leftx:-20000 1:pad:6:add "
+                                      "2:focus:out 2:drop:/tmp/game.wsc 2:focus:in 3:pad:4:up:DPLEFT 4:pad:4:remove",
+                                      &error))
+        << error;
+    instance.script.Add(1, HostMsg::SysKeyDown, HostVk::Return, 1);
+    instance.frameLimit = 12;
+    std::vector<std::string> pads;
+    bool enterAsHostKey = false, enterAsEngineKey = false;
+    onUpdate = [&](RecordingApp& app) {
+        const Input::Pad* p = app.input->FindPad(4);
+        pads.push_back(p ? std::to_string(p->buttons) + "/" + std::to_string(p->axes[PAD_AXIS_LEFTX]) : "none");
+        enterAsHostKey |= app.input->IsHostKeyHeld(HostVk::Return);
+        enterAsEngineKey |= app.input->IsKeyHeld(KEY_OK) != 0;
+    };
+    EXPECT_EQ(Run(), 0);
+    // Consecutive duplicates dropped: the controller's life as the app saw it.
+    pads.erase(std::unique(pads.begin(), pads.end()), pads.end());
+    EXPECT_EQ(pads, (std::vector<std::string>{"0/0", std::to_string(1 << PAD_DPLEFT) + "/0",
+                                              std::to_string(1 << PAD_DPLEFT) + "/-20000", "0/-20000", "none"}));
+    EXPECT_EQ(Count("focus out"), 1);
+    EXPECT_EQ(Count("focus in"), 1);
+    EXPECT_EQ(Count("drop /tmp/game.wsc"), 1);
+    EXPECT_TRUE(enterAsHostKey) << "Alt+Enter is seen as a host key";
+    EXPECT_FALSE(enterAsEngineKey) << "system keys stay out of the engine keys";
+}
+
+TEST(HostScriptControllers, BadItemsAreRefused) {
+    for (const char* text : {"1:pad:x:add", "1:pad:1:down:nosuch", "1:pad:1:axis:leftx:40000", "1:pad:1:axis:up:5",
+                             "1:focus:sideways", "1:drop:", "1:pad:1"}) {
+        HostScript script;
+        std::string error;
+        EXPECT_FALSE(script.Parse(text, &error)) << text;
+        EXPECT_TRUE(script.Events().empty()) << text;
+    }
 }
 
 TEST_F(EntryTest, InitWindowGivesAClientAreaAtTheScreenSize) {

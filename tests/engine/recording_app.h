@@ -43,6 +43,8 @@ public:
         if (onUpdate) onUpdate(*this);
     }
     void Render() override { Note("Render"); }
+    void FocusChanged(bool focused) override { Note(focused ? "focus in" : "focus out"); }
+    void FileDropped(const char* path) override { Note(std::string("drop ") + path); }
 
     void Note(const std::string& what) { log->push_back(what); }
 

@@ -42,7 +42,7 @@ Capture Record(const std::string& extra) {
     }
     const fs::path dir = pattern;
     const fs::path wav = dir / "out.wav";
-    const std::string command = std::string(ZEBWIN_PATH) + " --headless --frames 230 " + extra + " --wav " +
+    const std::string command = std::string(ZEBWIN_PATH) + " --headless --fps 24 --frames 230 " + extra + " --wav " +
                                 wav.string() + " " + ZEB_CARTRIDGE_DIR + "/sound.ws > " + (dir / "log").string() +
                                 " 2>&1";
     const int status = std::system(command.c_str());

@@ -1,0 +1,153 @@
+#include "ConsoleView.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "Draw2D.h"
+#include "Texture.h"
+#include "host_png.h"
+#include "ws.h"
+
+namespace {
+
+constexpr int kW = WS_SCREEN_WIDTH;
+constexpr int kH = WS_SCREEN_HEIGHT;
+
+uint32_t Rgb888(uint16_t p) {
+    const uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// mkdir -p; true when the directory exists afterwards.
+bool MakeDirectories(const std::string& path) {
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+    return IsDirectory(path);
+}
+
+// XDG_PICTURES_DIR="$HOME/Pictures" in user-dirs.dirs, as xdg-user-dirs
+// writes it: a quoted absolute path or one starting with $HOME/.
+std::string PicturesFromUserDirs() {
+    const char* home = std::getenv("HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string base = config && *config == '/' ? config : (home ? std::string(home) + "/.config" : "");
+    if (base.empty()) return "";
+    std::ifstream in(base + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_PICTURES_DIR=\"";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::string value = line.substr(key.size());
+        const size_t quote = value.find('"');
+        if (quote == std::string::npos) return "";
+        value.resize(quote);
+        if (value.compare(0, 6, "$HOME/") == 0 && home) return std::string(home) + value.substr(5);
+        return value.empty() || value[0] != '/' ? "" : value;
+    }
+    return "";
+}
+
+}  // namespace
+
+bool ParseRotateSetting(const std::string& text, RotateSetting* out) {
+    if (text == "auto") *out = RotateSetting::Auto;
+    else if (text == "0") *out = RotateSetting::Deg0;
+    else if (text == "90") *out = RotateSetting::Deg90;
+    else if (text == "270") *out = RotateSetting::Deg270;
+    else return false;
+    return true;
+}
+
+ViewTurn TurnFor(RotateSetting setting, bool vertical) {
+    switch (setting) {
+    case RotateSetting::Deg0: return ViewTurn::None;
+    case RotateSetting::Deg90: return ViewTurn::Ccw90;
+    case RotateSetting::Deg270: return ViewTurn::Cw90;
+    default: return vertical ? ViewTurn::Ccw90 : ViewTurn::None;
+    }
+}
+
+ViewTurn NextTurn(ViewTurn turn) {
+    if (turn == ViewTurn::None) return ViewTurn::Ccw90;
+    if (turn == ViewTurn::Ccw90) return ViewTurn::Cw90;
+    return ViewTurn::None;
+}
+
+int TurnDegrees(ViewTurn turn) { return static_cast<int>(turn) * 90; }
+
+bool FollowOrientationIcons(bool vertical, uint8_t lcdIcons) {
+    const bool v = lcdIcons & 0x02, h = lcdIcons & 0x04;
+    if (v != h) return v;
+    return vertical;
+}
+
+void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const uint16_t* rgb565, ViewTurn turn) {
+    // Transpose puts source (x, y) at (y, x); reading each row backwards
+    // first makes that the counter-clockwise turn. Rot90 turns clockwise.
+    const uint16_t* source = rgb565;
+    if (turn == ViewTurn::Ccw90) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) staging[y * kW + x] = rgb565[y * kW + (kW - 1 - x)];
+        source = staging;
+    }
+    // Create releases the previous pixels first, so memory stays flat.
+    texture->Create(Texture::ATTR_RGB565, kW, kH, source, 2, nullptr);
+    draw->SetTexture(texture);
+    const int sw = draw->GetWidth(), sh = draw->GetHeight();
+    Rect dst{0, 0, sw, sh};
+    if (turn != ViewTurn::None) {
+        const int w = kH * sh / kW;
+        draw->Clear(0, 0, 0);
+        dst = Rect{(sw - w) / 2, 0, (sw - w) / 2 + w, sh};
+        draw->SetOrientation(turn == ViewTurn::Ccw90 ? ORIENT_TRANSPOSE : ORIENT_ROT90);
+    }
+    draw->DrawTextureScaled(&dst, nullptr);
+    draw->SetOrientation(ORIENT_NORMAL);
+}
+
+void TurnedPicture(const uint16_t* rgb565, ViewTurn turn, uint32_t* out, int* width, int* height) {
+    const bool quarter = turn != ViewTurn::None;
+    *width = quarter ? kH : kW;
+    *height = quarter ? kW : kH;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t c = Rgb888(rgb565[y * kW + x]);
+            if (turn == ViewTurn::Ccw90) out[(kW - 1 - x) * kH + y] = c;
+            else if (turn == ViewTurn::Cw90) out[x * kH + (kH - 1 - y)] = c;
+            else out[y * kW + x] = c;
+        }
+}
+
+std::string ScreenshotFolder(const std::string& fallback) {
+    const char* env = std::getenv("XDG_PICTURES_DIR");
+    std::string pictures = env && *env == '/' ? env : PicturesFromUserDirs();
+    return pictures.empty() ? fallback : pictures + "/zebwin";
+}
+
+std::string WriteScreenshot(const std::string& folder, const std::string& name, const uint16_t* rgb565,
+                            ViewTurn turn, std::string* error) {
+    if (!MakeDirectories(folder)) {
+        *error = "cannot make the folder " + folder;
+        return "";
+    }
+    std::string path;
+    struct stat st;
+    for (int n = 1;; ++n) {
+        path = folder + "/" + name + "-" + std::to_string(n) + ".png";
+        if (stat(path.c_str(), &st) != 0) break;
+    }
+    std::vector<uint32_t> pixels(kW * kH);
+    int w = 0, h = 0;
+    TurnedPicture(rgb565, turn, pixels.data(), &w, &h);
+    if (!HostPng::Write(path.c_str(), pixels.data(), w, h, error)) return "";
+    return path;
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+class Draw2D;
+class Texture;
+
+// How the console's picture is turned for the player: counter-clockwise
+// quarter turns. A game held vertically turns a quarter counter-clockwise.
+enum class ViewTurn : int { None = 0, Ccw90 = 1, Cw90 = 3 };
+
+// --rotate: auto follows the cartridge, the others are fixed.
+enum class RotateSetting : int { Auto, Deg0, Deg90, Deg270 };
+bool ParseRotateSetting(const std::string& text, RotateSetting* out);
+
+// The turn for a setting, given whether the game is played vertically now.
+ViewTurn TurnFor(RotateSetting setting, bool vertical);
+// The next turn of the rotate hot key: none, 90, 270, none...
+ViewTurn NextTurn(ViewTurn turn);
+int TurnDegrees(ViewTurn turn);
+
+// Whether the game is held vertically now, from the header's flag and the
+// orientation icons it lights on the LCD (port 0x15: bit 1 vertical, bit 2
+// horizontal), which some games switch while running. One icon alone
+// decides; none or both keep the previous answer.
+bool FollowOrientationIcons(bool vertical, uint8_t lcdIcons);
+
+// Draws the 224 x 144 RGB565 picture on the engine's screen: unturned it
+// fills the screen as it always did; turned it fills the screen's height
+// with square console pixels, centred on black. staging holds 224 x 144
+// pixels.
+void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const uint16_t* rgb565, ViewTurn turn);
+
+// The picture at its own size, turned: 224 x 144, or 144 x 224 when turned
+// a quarter; 0x00RRGGBB, top row first.
+void TurnedPicture(const uint16_t* rgb565, ViewTurn turn, uint32_t* out, int* width, int* height);
+
+// Where screenshots go: $XDG_PICTURES_DIR/zebwin when the picture folder
+// is known (environment or ~/.config/user-dirs.dirs), else fallback.
+std::string ScreenshotFolder(const std::string& fallback);
+// Writes the turned picture as FOLDER/NAME-N.png with the first N not yet
+// taken (the folder is made); the path written, or empty with error.
+std::string WriteScreenshot(const std::string& folder, const std::string& name, const uint16_t* rgb565,
+                            ViewTurn turn, std::string* error);

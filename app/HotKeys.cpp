@@ -1,0 +1,173 @@
+// The player's side of EmulatorApp: the key map, hot keys, pausing,
+// fast-forward, the picture's turn, screenshots, dropped cartridges and
+// the short messages on the text layer.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "EmulatorApp.h"
+#include "HostEntry.h"
+#include "Input.h"
+#include "host_keys.h"
+#include "os_log.h"
+#include "ws_ports.h"
+#include "os_sys.h"
+#include "ws.h"
+
+namespace {
+
+// The file's name without folders or extension, for screenshots.
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name.empty() ? "zebwin" : name;
+}
+
+}  // namespace
+
+void EmulatorApp::StartPlay(bool atStart) {
+    if (!configPath.empty()) {
+        std::vector<std::string> problems;
+        inputMap.Load(configPath, &problems);
+        for (const std::string& p : problems) {
+            std::fprintf(stderr, "zebwin: %s:%s\n", configPath.c_str(), p.c_str());
+            LogPrint("config: %s:%s\n", configPath.c_str(), p.c_str());
+        }
+    }
+    vertical = rotated != 0;
+    turnChosen = false;
+    turn = TurnFor(play.rotate, vertical);
+    paused = false;
+    pausedByFocus = false;
+    if (atStart && play.fullscreen) HostUi::SetFullscreen(HostEntry::mainWindow, true);
+}
+
+void EmulatorApp::Message(const std::string& text) {
+    message = text;
+    messageAt = os_time_us();
+}
+
+std::string EmulatorApp::MessageAt(uint32_t nowUs) const {
+    return !message.empty() && nowUs - messageAt < kMessageUs ? message : std::string();
+}
+
+// Every present, so that the lines stay while no new frame is drawn.
+void EmulatorApp::Render() {
+    if (!started) return;
+    saves.Draw(draw, display);
+    const std::string text = MessageAt(os_time_us());
+    if (!text.empty()) HostDisplay::PrintText(display, text.c_str(), 4, height - 12);
+}
+
+void EmulatorApp::SetPaused(bool on, const char* why) {
+    if (paused == on) return;
+    paused = on;
+    if (!on) pausedByFocus = false;
+    pendingAdvance = 0;
+    Message(why);
+}
+
+void EmulatorApp::FocusChanged(bool focused) {
+    if (!started || !play.pauseOnFocusLoss) return;
+    if (!focused && !paused) {
+        SetPaused(true, "paused (window left)");
+        pausedByFocus = true;
+    } else if (focused && pausedByFocus) {
+        SetPaused(false, "resumed");
+    }
+}
+
+void EmulatorApp::FileDropped(const char* path) {
+    if (!path || !*path) return;
+    const std::string previous = droppedRom;
+    droppedRom = path;
+    saves.Exit();  // the running game's battery memory goes to its file first
+    if (!ws_init(droppedRom.c_str())) {
+        // The running game goes on untouched, still saved.
+        droppedRom = previous;
+        saves.Start(romPath);
+        Message("cannot load " + BaseName(path));
+        return;
+    }
+    romPath = droppedRom.c_str();
+    LogPrint("ws_init rom:  %s \n", romPath);
+    StartMachine();
+    StartPlay(false);
+    viewChanged = true;
+    Message("playing " + BaseName(path));
+}
+
+void EmulatorApp::TakeScreenshot() {
+    const std::string folder = ScreenshotFolder(saves.Enabled() ? saves.SaveDir() : ".");
+    std::string error;
+    const std::string path = WriteScreenshot(folder, BaseName(romPath), frameBuffer, turn, &error);
+    if (path.empty()) {
+        Message("screenshot failed: " + error);
+        return;
+    }
+    lastScreenshot = path;
+    LogPrint("screenshot: %s\n", path.c_str());
+    Message("screenshot saved: " + path.substr(path.find_last_of('/') + 1));
+}
+
+// Enter and keys the map does not use count as the log key; a bound key
+// does its own job only.
+bool EmulatorApp::UnboundEnterKeyHeld() const {
+    bool okKeyHeld = false;
+    for (uint32_t vk = 1; vk < 256; ++vk) {
+        if (!input->IsHostKeyHeld(vk) || MapHostKey(vk) != KEY_OK) continue;
+        if (!inputMap.IsBoundKey(vk) && vk != HostVk::Menu) return false;
+        okKeyHeld = true;
+    }
+    return okKeyHeld;
+}
+
+void EmulatorApp::PollHotKeys() {
+    // Controllers coming and going.
+    uint32_t seen = 0;
+    for (int i = 0; i < Input::kPadCount; ++i)
+        if (input->pads[i].connected) seen |= 1u << i;
+    if (seen & ~padsSeen) Message("controller connected");
+    else if (padsSeen & ~seen) Message("controller disconnected");
+    padsSeen = seen;
+
+    // A hot action fires on the key's press or the controller button's.
+    auto pressed = [this](Action a) {
+        const uint32_t bit = 1u << static_cast<int>(a);
+        const bool pad = inputMap.PadHeld(*input, a);
+        const bool padEdge = pad && !(padActionsHeld & bit);
+        padActionsHeld = pad ? padActionsHeld | bit : padActionsHeld & ~bit;
+        return inputMap.KeyPressed(*input, a) || padEdge;
+    };
+    if (pressed(Action::Pause)) SetPaused(!paused, paused ? "resumed" : "paused");
+    if (pressed(Action::FrameAdvance)) {
+        if (paused) pendingAdvance++;
+        else SetPaused(true, "paused: '.' runs one frame");
+    }
+    const bool altEnter = input->WasHostKeyPressed(HostVk::Return) && input->IsHostKeyHeld(HostVk::Menu);
+    if (pressed(Action::Fullscreen) || altEnter)
+        HostUi::SetFullscreen(HostEntry::mainWindow, !HostUi::IsFullscreen(HostEntry::mainWindow));
+    if (pressed(Action::Screenshot)) TakeScreenshot();
+    if (pressed(Action::Rotate)) {
+        turn = NextTurn(turn);
+        turnChosen = true;
+        viewChanged = true;
+        Message("picture turned " + std::to_string(TurnDegrees(turn)) + " degrees");
+    }
+    const bool fast = inputMap.Held(*input, Action::FastForward);
+    if (fast && !fastForward) Message("fast-forward x" + std::to_string(kFastForwardSpeed));
+    fastForward = fast;
+
+    // Games that switch between held vertically and horizontally.
+    const bool nowVertical = FollowOrientationIcons(vertical, ws_ports[WS_PORT_LCD_ICONS]);
+    if (nowVertical != vertical) {
+        vertical = nowVertical;
+        const ViewTurn t = TurnFor(play.rotate, vertical);
+        if (!turnChosen && t != turn) {
+            turn = t;
+            viewChanged = true;
+        }
+    }
+}

@@ -1,0 +1,26 @@
+#include "PlayOptions.h"
+
+#include <string>
+
+#include "CommandLine.h"
+
+void PlayOptions::Register(CommandLine* commandLine) {
+    commandLine->Add("rotate", "auto|0|90|270",
+                     "turn the picture counter-clockwise by 0, 90 or 270 degrees;\n"
+                     "                        auto (default) turns games played vertically by 90",
+                     [this](const char* value, std::string* error) {
+                         if (ParseRotateSetting(value, &rotate)) return true;
+                         *error = std::string("--rotate takes auto, 0, 90 or 270, got '") + value + "'";
+                         return false;
+                     });
+    commandLine->Add("fullscreen", nullptr, "start in fullscreen (F11 or Alt+Enter switch)",
+                     [this](const char*, std::string*) {
+                         fullscreen = true;
+                         return true;
+                     });
+    commandLine->Add("no-pause-on-focus-loss", nullptr, "keep playing when the window loses the focus",
+                     [this](const char*, std::string*) {
+                         pauseOnFocusLoss = false;
+                         return true;
+                     });
+}

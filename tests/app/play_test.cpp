@@ -1,0 +1,406 @@
+// The player's side of EmulatorApp on the headless host: the key map and
+// its file, controllers, pausing, fast-forward, frame advance, focus,
+// dropped cartridges, screenshots and messages.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EmulatorApp.h"
+#include "HeadlessHost.h"
+#include "HostEntry.h"
+#include "Input.h"
+#include "InputMap.h"
+#include "arrow_shape.h"
+#include "host_keys.h"
+#include "host_quit.h"
+#include "host_png.h"
+#include "os_sys.h"
+#include "ws.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kBallX = 0x100;  // the demo's ball position in RAM
+const uint32_t kLetterP = HostVk::LetterA + ('P' - 'A');
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        char pattern[] = "/tmp/zeb_play_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+        // No picture folder: screenshots go to the save folder, here.
+        unsetenv("XDG_PICTURES_DIR");
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        host_ = std::make_unique<HeadlessHost>(5000);
+        ASSERT_TRUE(host_->Ok());
+    }
+
+    void TearDown() override {
+        app_.reset();
+        host_.reset();
+        fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    EmulatorApp& Start(const char* cart = "demo.ws", const PlayOptions& options = PlayOptions(),
+                       const std::string& config = "") {
+        app_ = std::make_unique<EmulatorApp>(host_->Context());
+        app_->SetRomPath(RomPath(cart));
+        app_->SetPlayOptions(options);
+        app_->SetSaveFolders(dir_.string(), "");
+        if (!config.empty()) {
+            std::ofstream(dir_ / "zebwin.ini") << config;
+            app_->SetConfigPath((dir_ / "zebwin.ini").string());
+        }
+        EXPECT_EQ(app_->Init(), 0);
+        EXPECT_TRUE(app_->Started());
+        return *app_;
+    }
+
+    const char* RomPath(const char* cart) {
+        rom_ = std::string(ZEB_CARTRIDGE_DIR) + "/" + cart;
+        return rom_.c_str();
+    }
+
+    void Press(uint32_t vk) {
+        app_->input->KeyDown(MapHostKey(vk));
+        app_->input->HostKeyDown(vk);
+    }
+    void Release(uint32_t vk) {
+        app_->input->KeyUp(MapHostKey(vk));
+        app_->input->HostKeyUp(vk);
+    }
+
+    // One engine frame's update, one console frame after the last one;
+    // the edge bits end with it as at the end of an engine frame.
+    void Update() {
+        app_->RunFramesAt(app_->LastRunTime() + kConsoleFrameUs);
+        app_->input->EndFrame();
+    }
+    void Updates(int n) {
+        for (int i = 0; i < n; ++i) Update();
+    }
+
+    fs::path old_, dir_;
+    std::string rom_;
+    std::unique_ptr<HeadlessHost> host_;
+    std::unique_ptr<EmulatorApp> app_;
+};
+
+TEST_F(PlayTest, AButtonHeldBeforeAnUpdateActsInThatUpdatesFrames) {
+    Start();
+    Updates(10);
+    const int x = ws_internal_ram[kBallX];
+    Press(HostVk::Right);
+    Update();
+    EXPECT_EQ(ws_internal_ram[kBallX], x + 1) << "the ball moves in the update that follows the press";
+    Release(HostVk::Right);
+    Update();
+    EXPECT_EQ(ws_internal_ram[kBallX], x + 1) << "and stops in the one after the release";
+}
+
+TEST_F(PlayTest, PauseStopsTheConsoleAndFrameAdvanceRunsOneFrameAPress) {
+    EmulatorApp& app = Start();
+    Updates(5);
+    Press(kLetterP);
+    Update();
+    Release(kLetterP);
+    EXPECT_TRUE(app.Paused());
+    EXPECT_EQ(app.MessageAt(os_time_us()), "paused");
+    const uint64_t frozen = app.ConsoleFramesRun();
+    for (int i = 0; i < 100; ++i) app.RunFramesAt(app.LastRunTime() + 1000000);  // time passes
+    EXPECT_EQ(app.ConsoleFramesRun(), frozen);
+
+    for (int i = 1; i <= 3; ++i) {
+        Press(HostVk::OemPeriod);
+        Update();
+        Release(HostVk::OemPeriod);
+        Update();
+        EXPECT_EQ(app.ConsoleFramesRun(), frozen + i) << "press " << i;
+    }
+    EXPECT_TRUE(app.Paused());
+
+    Press(kLetterP);
+    Update();
+    Release(kLetterP);
+    EXPECT_FALSE(app.Paused());
+    EXPECT_EQ(app.MessageAt(os_time_us()), "resumed");
+    EXPECT_EQ(app.ConsoleFramesRun(), frozen + 4) << "the lost time is not caught up";
+    EXPECT_EQ(app.ConsoleFramesSkipped(), 0u);
+
+    // Key 9 still quits while paused.
+    Press(kLetterP);
+    Update();
+    ASSERT_TRUE(app.Paused());
+    Press(HostVk::Digit0 + 9);
+    Update();
+    EXPECT_TRUE(HostQuit::IsPosted());
+}
+
+TEST_F(PlayTest, FastForwardRunsEightConsoleFramesPerFrameOfTime) {
+    EmulatorApp& app = Start();
+    Updates(10);
+    const uint64_t before = app.ConsoleFramesRun();
+    Press(HostVk::Tab);
+    Updates(10);
+    EXPECT_TRUE(app.FastForwarding());
+    EXPECT_EQ(app.ConsoleFramesRun() - before, 80u);
+    EXPECT_EQ(app.MessageAt(os_time_us()), "fast-forward x8");
+    Release(HostVk::Tab);
+    Updates(10);
+    EXPECT_FALSE(app.FastForwarding());
+    EXPECT_EQ(app.ConsoleFramesRun() - before, 90u);
+    EXPECT_EQ(app.FrameCount(), 30u) << "one picture per update either way";
+}
+
+TEST_F(PlayTest, LosingTheFocusPausesUnlessTurnedOffAndComingBackResumes) {
+    EmulatorApp& app = Start();
+    app.FocusChanged(false);
+    EXPECT_TRUE(app.Paused());
+    app.FocusChanged(true);
+    EXPECT_FALSE(app.Paused());
+
+    // Paused by the player: the focus coming back does not resume.
+    Press(kLetterP);
+    Update();
+    app.FocusChanged(false);
+    app.FocusChanged(true);
+    EXPECT_TRUE(app.Paused());
+
+    PlayOptions keepGoing;
+    keepGoing.pauseOnFocusLoss = false;
+    EmulatorApp& other = Start("demo.ws", keepGoing);
+    other.FocusChanged(false);
+    EXPECT_FALSE(other.Paused());
+}
+
+TEST_F(PlayTest, ControllersPlugInSeveralAtOnceAndDriveTheButtons) {
+    EmulatorApp& app = Start();
+    Input& in = *app.input;
+    in.PadAdded(3);
+    in.PadAdded(9);
+    Update();
+    EXPECT_EQ(app.MessageAt(os_time_us()), "controller connected");
+    struct Case {
+        uint32_t pad;
+        int button;  // -1: push the left stick right instead
+        int wsButton;
+    };
+    const Case cases[] = {
+        {3, PAD_DPUP, WS_BUTTON_X1},   {9, PAD_DPRIGHT, WS_BUTTON_X2}, {3, PAD_DPDOWN, WS_BUTTON_X3},
+        {9, PAD_DPLEFT, WS_BUTTON_X4}, {3, PAD_A, WS_BUTTON_A},        {9, PAD_B, WS_BUTTON_B},
+        {3, PAD_START, WS_BUTTON_START}, {9, -1, WS_BUTTON_X2},
+    };
+    for (const Case& c : cases) {
+        if (c.button >= 0) in.PadButton(c.pad, c.button, true);
+        else in.PadAxis(c.pad, PAD_AXIS_LEFTX, 20000);
+        app.ReadButtons();
+        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], b == c.wsButton) << c.button << " -> " << b;
+        if (c.button >= 0) in.PadButton(c.pad, c.button, false);
+        else in.PadAxis(c.pad, PAD_AXIS_LEFTX, 10000);  // inside the dead zone
+        app.ReadButtons();
+        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], 0) << "released " << c.button;
+    }
+    // Unplugged while held: the button goes with the controller.
+    in.PadButton(9, PAD_A, true);
+    in.PadRemoved(9);
+    Update();
+    EXPECT_EQ(ws_buttons[WS_BUTTON_A], 0);
+    EXPECT_EQ(app.MessageAt(os_time_us()), "controller disconnected");
+    // The back button pauses, on its press only.
+    in.PadButton(3, PAD_BACK, true);
+    Updates(3);
+    EXPECT_TRUE(app.Paused());
+}
+
+TEST_F(PlayTest, ConfigFileRemapsKeysAndReportsBadLinesByNumber) {
+    testing::internal::CaptureStderr();
+    EmulatorApp& app = Start("demo.ws", PlayOptions(),
+                             "; my keys\n"
+                             "[keyboard]\n"
+                             "a = K, Space\n"
+                             "b =\n"
+                             "jump = J\n"
+                             "start = Return\n"
+                             "[controller]\n"
+                             "a = y\n"
+                             "b = trigger\n"
+                             "no value here\n"
+                             "[mouse]\n"
+                             "x1 = left\n"
+                             "[keyboard\n"
+                             "[keyboard]\n"
+                             "pause = Q ; " + std::string(300, 'x'));
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string file = (dir_ / "zebwin.ini").string();
+    EXPECT_EQ(err, "zebwin: " + file + ":5: unknown action 'jump'\n" +
+                   "zebwin: " + file + ":9: unknown controller button 'trigger'\n" +
+                   "zebwin: " + file + ":10: 'no value here' has no value (expected NAME = VALUE)\n" +
+                   "zebwin: " + file + ":12: section [mouse] is not [keyboard] or [controller]\n" +
+                   "zebwin: " + file + ":15: longer than 198 characters; the rest is ignored\n" +
+                   "zebwin: " + file + ":13: not a [section] or NAME = VALUE line\n");
+    const InputMap& map = app.Keys();
+    EXPECT_EQ(map.Keys(Action::A), (std::vector<uint32_t>{HostVk::LetterA + ('K' - 'A'), HostVk::Space}));
+    EXPECT_TRUE(map.Keys(Action::B).empty()) << "an empty value unbinds";
+    EXPECT_EQ(map.Keys(Action::Start), (std::vector<uint32_t>{HostVk::Return}));
+    EXPECT_EQ(map.PadButtons(Action::A), (std::vector<int>{PAD_Y}));
+    EXPECT_EQ(map.PadButtons(Action::B), (std::vector<int>{PAD_B})) << "a bad line changes nothing";
+    EXPECT_EQ(map.Keys(Action::X1), (std::vector<uint32_t>{HostVk::Up}));
+    EXPECT_EQ(map.Keys(Action::Pause), (std::vector<uint32_t>{HostVk::LetterA + ('Q' - 'A')}));
+
+    Press(HostVk::LetterA + ('K' - 'A'));
+    app.ReadButtons();
+    EXPECT_EQ(ws_buttons[WS_BUTTON_A], 1);
+    Release(HostVk::LetterA + ('K' - 'A'));
+    Press(HostVk::Digit0);
+    app.ReadButtons();
+    EXPECT_EQ(ws_buttons[WS_BUTTON_A], 0) << "0 no longer presses A";
+    // Enter now starts, and as a bound key no longer writes the log line.
+    const std::string logBefore = ReadFile(dir_ / "log.zeblog");
+    Press(HostVk::Return);
+    app.ReadButtons();
+    EXPECT_EQ(ws_buttons[WS_BUTTON_START], 1);
+    EXPECT_EQ(ReadFile(dir_ / "log.zeblog"), logBefore);
+}
+
+TEST_F(PlayTest, MissingConfigFileMeansTheDefaults) {
+    EmulatorApp& app = Start();
+    app.SetConfigPath((dir_ / "none" / "zebwin.ini").string());
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(app.Init(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(app.Keys().Keys(Action::Start), (std::vector<uint32_t>{HostVk::Escape}));
+}
+
+TEST_F(PlayTest, UnboundKeysStillWriteTheEnterLogLineAndHotKeysDoNot) {
+    EmulatorApp& app = Start();
+    const size_t mark = ReadFile(dir_ / "log.zeblog").size();
+    for (uint32_t vk : {HostVk::Tab, kLetterP, HostVk::LetterA + ('X' - 'A')}) {
+        Press(vk);
+        app.ReadButtons();
+        Release(vk);
+    }
+    EXPECT_EQ(ReadFile(dir_ / "log.zeblog").substr(mark), "");
+    Press(HostVk::LetterA + ('Q' - 'A'));
+    app.ReadButtons();
+    EXPECT_EQ(ReadFile(dir_ / "log.zeblog").substr(mark), "KeyClick KEY_OK \n");
+}
+
+TEST_F(PlayTest, ScreenshotIsTheConsolePictureAtItsOwnSizeTurnedLikeTheScreen) {
+    struct Case {
+        const char* cart;
+        int width, height;
+    };
+    for (const Case& c : {Case{"demo.ws", 224, 144}, Case{"vertical.ws", 144, 224}}) {
+        SCOPED_TRACE(c.cart);
+        EmulatorApp& app = Start(c.cart);
+        Updates(5);
+        Press(HostVk::F1 + 11);
+        Update();
+        Release(HostVk::F1 + 11);
+        const std::string name = fs::path(c.cart).stem().string() + "-1.png";
+        EXPECT_EQ(app.LastScreenshot(), (dir_ / name).string()) << "the save folder without a picture folder";
+        EXPECT_EQ(app.MessageAt(os_time_us()), "screenshot saved: " + name);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        std::string error;
+        ASSERT_TRUE(HostPng::Read(app.LastScreenshot().c_str(), &pixels, &w, &h, &error)) << error;
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        if (c.height == 224) EXPECT_EQ(CheckArrowPointsUp(pixels.data(), w, h, pixels[0]), "");
+        // A second one does not overwrite the first.
+        Press(HostVk::F1 + 11);
+        Update();
+        Release(HostVk::F1 + 11);
+        EXPECT_EQ(app.LastScreenshot(), (dir_ / (fs::path(c.cart).stem().string() + "-2.png")).string());
+    }
+}
+
+TEST_F(PlayTest, RotateKeyTurnsThePictureAQuarterAtATime) {
+    EmulatorApp& app = Start("vertical.ws");
+    const ViewTurn expected[] = {ViewTurn::Cw90, ViewTurn::None, ViewTurn::Ccw90};
+    for (ViewTurn t : expected) {
+        Press(HostVk::LetterA + ('R' - 'A'));
+        Update();
+        Release(HostVk::LetterA + ('R' - 'A'));
+        Update();
+        EXPECT_EQ(app.Turn(), t);
+    }
+}
+
+TEST_F(PlayTest, DroppedCartridgeStartsAndABadOneLeavesTheGameRunning) {
+    EmulatorApp& app = Start();
+    Updates(5);
+    app.FileDropped((dir_ / "missing.ws").string().c_str());
+    EXPECT_EQ(app.MessageAt(os_time_us()), "cannot load missing");
+    EXPECT_EQ(app.Turn(), ViewTurn::None);
+    app.FileDropped(RomPath("vertical.ws"));
+    EXPECT_EQ(app.MessageAt(os_time_us()), "playing vertical");
+    EXPECT_STREQ(app.RomPath(), RomPath("vertical.ws"));
+    EXPECT_EQ(app.IsRotated(), 1);
+    EXPECT_EQ(app.Turn(), ViewTurn::Ccw90);
+    Updates(5);
+    EXPECT_EQ(ws_ports[0x15], 0x02) << "the new cartridge runs";
+}
+
+TEST_F(PlayTest, F11AndAltEnterSwitchFullscreenAndTheOptionStartsThere) {
+    Start();
+    HostWindow* window = HostEntry::mainWindow;
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(HostUi::IsFullscreen(window));
+    Press(HostVk::F1 + 10);
+    Update();
+    Release(HostVk::F1 + 10);
+    EXPECT_TRUE(HostUi::IsFullscreen(window));
+    Press(HostVk::Return);
+    Update();
+    Release(HostVk::Return);
+    EXPECT_TRUE(HostUi::IsFullscreen(window)) << "Enter alone is not the switch";
+    app_->input->HostKeyDown(HostVk::Menu);  // Alt comes as a system key
+    Press(HostVk::Return);
+    Update();
+    EXPECT_FALSE(HostUi::IsFullscreen(window));
+
+    PlayOptions full;
+    full.fullscreen = true;
+    Start("demo.ws", full);
+    EXPECT_TRUE(HostUi::IsFullscreen(window));
+}
+
+TEST_F(PlayTest, MessagesLastTwoSeconds) {
+    EmulatorApp& app = Start();
+    Press(kLetterP);
+    Update();
+    const uint32_t t = os_time_us();
+    EXPECT_EQ(app.MessageAt(t + 1999999), "paused");
+    EXPECT_EQ(app.MessageAt(t + 2000000), "");
+}
+
+TEST(OrientationIcons, OneIconDecidesNoneOrBothKeepTheLastAnswer) {
+    struct Case {
+        bool vertical;
+        uint8_t icons;
+        bool expected;
+    };
+    const Case cases[] = {{false, 0x02, true}, {true, 0x04, false}, {true, 0x00, true},
+                          {false, 0x06, false}, {true, 0x06, true}, {false, 0xF9, false}};
+    for (const Case& c : cases) EXPECT_EQ(FollowOrientationIcons(c.vertical, c.icons), c.expected) << int(c.icons);
+}
+
+}  // namespace
