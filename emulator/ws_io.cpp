@@ -5,6 +5,7 @@
 
 #include "ws_bus.h"
 #include "ws_eeprom.h"
+#include "ws_memory.h"
 #include "ws.h"
 #include "ws_ports.h"
 #include "ws_sound.h"
@@ -83,6 +84,7 @@ void ws_io_init() {
 void ws_io_reset() {
     std::memset(ws_buttons, 0, sizeof ws_buttons);
     std::memcpy(ws_ports, ws_port_init_values, sizeof ws_ports);
+    ws_memory_map_changed();
 }
 
 void ws_io_toggle_rotation() { ws_rotated = !ws_rotated; }
@@ -121,6 +123,9 @@ void ws_port_write(uint32_t port, uint8_t value) {
     if (ws_ports[p] == value) return;
     ws_ports[p] = value;
     switch (p) {
+        case WS_PORT_BANK_ROM_LINEAR:
+        case WS_PORT_BANK_ROM0:
+        case WS_PORT_BANK_ROM1: ws_memory_map_changed(); break;
         case WS_PORT_DMA_CTRL:
             if (value & 0x80) run_dma();
             break;
