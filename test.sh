@@ -3,11 +3,22 @@
 #   1. the normal build (assertions on) and the whole ctest suite;
 #   2. the same suite built with AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. each fuzz target for a short, bounded time on its seed corpus.
-# Exits nonzero when any stage fails. ZEB_SKIP_SANITIZE=1 / ZEB_SKIP_FUZZ=1
-# leave out stages 2 and 3 for a quick local run; ZEB_FUZZ_SECONDS changes
-# the 30 seconds each fuzz target runs.
+# Exits nonzero when any stage fails. This full run is what CI runs.
+#
+# ./test.sh --quick is the loop while changing code: stage 1 alone, without
+# the valgrind runs (label valgrind), so it is the incremental build plus
+# the unit, cartridge and window tests.
+# ZEB_SKIP_SANITIZE=1 / ZEB_SKIP_FUZZ=1 leave out stages 2 and 3;
+# ZEB_FUZZ_SECONDS changes the 30 seconds each fuzz target runs.
 set -uo pipefail
 cd "$(dirname "$0")"
+
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 . tools/deps.sh
 zeb_install_deps test || exit 1
 
@@ -18,6 +29,10 @@ flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "=== build and test"
 cmake -S . -B build/test "${flags[@]}" >/dev/null || exit 1
 cmake --build build/test || exit 1
+if [ $quick = 1 ]; then
+  ctest --test-dir build/test --output-on-failure -j2 -LE valgrind
+  exit $?
+fi
 ctest --test-dir build/test --output-on-failure -j2 || status=1
 
 if [ "${ZEB_SKIP_SANITIZE:-0}" != 1 ]; then

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "CommandLine.h"
+#include "SaveSession.h"
 #include "HostEntry.h"
 #include "host_keys.h"
 #include "host_script.h"
@@ -116,6 +117,7 @@ void AppOptions::Register(CommandLine* commandLine) {
                      "run N console frames flat out without a window; print their rate,\n"
                      "                        its ratio to the console's 75.47 per second and peak memory",
                      NumberOption(1, INT64_C(1) << 40, [this](int64_t n) { benchmark = n; }));
+    RegisterSaveOptions(commandLine, &saveDir, &stateDir);
 }
 
 void AppOptions::Apply(HostInstance* instance) const {

@@ -21,6 +21,8 @@ struct AppOptions {
     int scale = 1;
     std::vector<ScriptedKey> keys;
     int64_t benchmark = 0;  // console frames to run flat out; 0: no benchmark
+    std::string saveDir;    // empty: the default save folder
+    std::string stateDir;   // empty: the save folder
 
     void Register(CommandLine* commandLine);
     // Queues the held keys as key messages of the run's input script.

@@ -39,7 +39,10 @@ EmulatorApp::~EmulatorApp() {
     texture = nullptr;
 }
 
-void EmulatorApp::Exit() { PlatformExit(); }
+void EmulatorApp::Exit() {
+    saves.Exit();
+    PlatformExit();
+}
 
 int EmulatorApp::Init() {
     PlatformInit();
@@ -65,6 +68,7 @@ int EmulatorApp::Init() {
     ws_set_color_scheme(colorScheme);
     ws_reset();
     std::memset(frameBuffer, 0, sizeof frameBuffer);
+    saves.Start(romPath);
     frameCount = 0;
     framesDue = 0;
     timeRemainder = 0;
@@ -113,11 +117,13 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     draw->SetTexture(texture);
     Rect dst = destRect;
     draw->DrawTextureScaled(&dst, nullptr);
+    saves.Draw(draw, display);
 }
 
 void EmulatorApp::RunConsoleFrame(int render) {
     ws_run_frame(render);
     consoleFramesRun++;
+    saves.Frame();
 }
 
 void EmulatorApp::ReadButtons() {
@@ -137,7 +143,9 @@ void EmulatorApp::ReadButtons() {
         ws_cyclesByLine -= 10;
         LogPrint("KeyClick KEY_4 - Y _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
     }
+    saves.Keys(*input);
     if (input->IsKeyHeld(KEY_9)) {
+        saves.Reset();
         ws_reset();
         Quit();
     }

@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 #include "Rect.h"
+#include "SaveSession.h"
 #include "Texture.h"
 #include "ws.h"
 
@@ -32,6 +33,11 @@ public:
     // Benchmark: every update runs a full batch whatever the clock says,
     // and the program quits once `frames` console frames have run.
     void SetFlatOut(uint64_t frames) { flatOutFrames = frames; }
+    // Before Init: keep battery saves and states (empty: default folders).
+    void SetSaveFolders(const std::string& saveDir, const std::string& stateDir) {
+        saves.SetFolders(saveDir, stateDir);
+    }
+    SaveSession& Saves() { return saves; }
 
     int Init() override;
     void Exit() override;
@@ -89,4 +95,5 @@ private:
     bool loadFailed = false;
     uint64_t consoleFramesRun = 0;
     uint64_t consoleFramesSkipped = 0;
+    SaveSession saves;
 };

@@ -18,6 +18,7 @@ const char* const kControls =
     "\n"
     "Console buttons: arrow keys = X pad, 0 = A, 1 = B, Escape = START.\n"
     "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit.\n"
+    "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
 int UsageError(const CommandLine& commandLine, const std::string& why) {
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
         if (!emulator) return nullptr;
         if (!rom.empty()) emulator->SetRomPath(rom.c_str());
         emulator->SetEngineRate(app.fps);
+        emulator->SetSaveFolders(app.saveDir, app.stateDir);
         // The engine's screen stays 320 x 240; the window shows it scaled.
         if (app.scale > 1)
             HostUi::MoveWindow(HostEntry::mainWindow, 400, 300, HostEntry::screenWidth * app.scale,

@@ -11,6 +11,7 @@
 ; Layout: bands on screen 2 rows 0-2 and 17, ball starts at 104, 64.
 
 %include "wscart.inc"
+%include "font.inc"
 
 ; Internal RAM layout.
 VECTOR_BASE     equ 0x20            ; vectors at (0x20 + n) * 4
@@ -42,8 +43,6 @@ T_SKY_A         equ 2
 T_SKY_B         equ 3
 T_GROUND        equ 4
 T_BALL          equ 8               ; 8-11: top left, top right, bottom left, bottom right
-FONT_FIRST      equ 32              ; glyphs for ASCII 32-95
-FONT_COUNT      equ 64
 
 ; Map entry: tile | palette << 9.
 %define ENTRY(tile, pal) ((tile) | ((pal) << 9))
@@ -78,15 +77,7 @@ start:
 
     ; Font: one bit per pixel in ROM; a set bit becomes index 3, a clear
     ; one index 2, so text sits on an opaque band.
-    mov si, font_data
-    mov di, TILES + FONT_FIRST * 16
-    mov cx, FONT_COUNT * 8
-.font:
-    lodsb
-    stosb                           ; plane 0: the glyph
-    mov al, 0xFF
-    stosb                           ; plane 1: everything
-    loop .font
+    FONT_TILES TILES, 0xFF
     xor ax, ax
     mov ds, ax
 
@@ -352,35 +343,6 @@ vblank:
     db p0, p1
 %endmacro
 
-; One glyph row from five pixels ('#' set), placed at columns 1-5.
-%macro GROW 1
-    %assign b 0
-    %assign i 1
-    %rep 5
-        %substr c %1 i
-        %if c == '#'
-            %assign b b | (0x40 >> (i - 1))
-        %endif
-        %assign i i + 1
-    %endrep
-    db b
-%endmacro
-
-%macro GLYPH 7
-    GROW %1
-    GROW %2
-    GROW %3
-    GROW %4
-    GROW %5
-    GROW %6
-    GROW %7
-    db 0
-%endmacro
-
-%macro NOGLYPH 0
-    times 8 db 0
-%endmacro
-
 palette_data:
     ; 0: sky. Index 0 is the background colour (port 0x01 = 0).
     dw 0x113, 0x668, 0xFFF, 0xAAC
@@ -486,67 +448,7 @@ tile_data:
     ROW "22200000"
 tile_end:
 
-; ASCII 32-95, five by seven.
-font_data:
-    NOGLYPH                                                     ; space
-    GLYPH "..#..","..#..","..#..","..#..","..#..",".....","..#.." ; !
-    %rep 11
-    NOGLYPH                                                     ; " # $ % & ' ( ) * + ,
-    %endrep
-    GLYPH ".....",".....",".....","#####",".....",".....","....." ; -
-    GLYPH ".....",".....",".....",".....",".....",".....","..#.." ; .
-    NOGLYPH                                                     ; /
-    GLYPH ".###.","#...#","#..##","#.#.#","##..#","#...#",".###." ; 0
-    GLYPH "..#..",".##..","..#..","..#..","..#..","..#..",".###." ; 1
-    GLYPH ".###.","#...#","....#","...#.","..#..",".#...","#####" ; 2
-    GLYPH "#####","...#.","..#..","...#.","....#","#...#",".###." ; 3
-    GLYPH "...#.","..##.",".#.#.","#..#.","#####","...#.","...#." ; 4
-    GLYPH "#####","#....","####.","....#","....#","#...#",".###." ; 5
-    GLYPH "..##.",".#...","#....","####.","#...#","#...#",".###." ; 6
-    GLYPH "#####","....#","...#.","..#..",".#...",".#...",".#..." ; 7
-    GLYPH ".###.","#...#","#...#",".###.","#...#","#...#",".###." ; 8
-    GLYPH ".###.","#...#","#...#",".####","....#","...#.",".##.." ; 9
-    GLYPH ".....","..#..","..#..",".....","..#..","..#..","....." ; :
-    NOGLYPH                                                     ; ;
-    NOGLYPH                                                     ; <
-    GLYPH ".....",".....","#####",".....","#####",".....","....." ; =
-    NOGLYPH                                                     ; >
-    NOGLYPH                                                     ; ?
-    NOGLYPH                                                     ; @
-    GLYPH ".###.","#...#","#...#","#####","#...#","#...#","#...#" ; A
-    GLYPH "####.","#...#","#...#","####.","#...#","#...#","####." ; B
-    GLYPH ".###.","#...#","#....","#....","#....","#...#",".###." ; C
-    GLYPH "###..","#..#.","#...#","#...#","#...#","#..#.","###.." ; D
-    GLYPH "#####","#....","#....","####.","#....","#....","#####" ; E
-    GLYPH "#####","#....","#....","####.","#....","#....","#...." ; F
-    GLYPH ".###.","#...#","#....","#.###","#...#","#...#",".####" ; G
-    GLYPH "#...#","#...#","#...#","#####","#...#","#...#","#...#" ; H
-    GLYPH ".###.","..#..","..#..","..#..","..#..","..#..",".###." ; I
-    GLYPH "..###","...#.","...#.","...#.","...#.","#..#.",".##.." ; J
-    GLYPH "#...#","#..#.","#.#..","##...","#.#..","#..#.","#...#" ; K
-    GLYPH "#....","#....","#....","#....","#....","#....","#####" ; L
-    GLYPH "#...#","##.##","#.#.#","#.#.#","#...#","#...#","#...#" ; M
-    GLYPH "#...#","#...#","##..#","#.#.#","#..##","#...#","#...#" ; N
-    GLYPH ".###.","#...#","#...#","#...#","#...#","#...#",".###." ; O
-    GLYPH "####.","#...#","#...#","####.","#....","#....","#...." ; P
-    GLYPH ".###.","#...#","#...#","#...#","#.#.#","#..#.",".##.#" ; Q
-    GLYPH "####.","#...#","#...#","####.","#.#..","#..#.","#...#" ; R
-    GLYPH ".####","#....","#....",".###.","....#","....#","####." ; S
-    GLYPH "#####","..#..","..#..","..#..","..#..","..#..","..#.." ; T
-    GLYPH "#...#","#...#","#...#","#...#","#...#","#...#",".###." ; U
-    GLYPH "#...#","#...#","#...#","#...#","#...#",".#.#.","..#.." ; V
-    GLYPH "#...#","#...#","#...#","#.#.#","#.#.#","#.#.#",".#.#." ; W
-    GLYPH "#...#","#...#",".#.#.","..#..",".#.#.","#...#","#...#" ; X
-    GLYPH "#...#","#...#",".#.#.","..#..","..#..","..#..","..#.." ; Y
-    GLYPH "#####","....#","...#.","..#..",".#...","#....","#####" ; Z
-    %rep 4
-    NOGLYPH                                                     ; [ \ ] ^
-    %endrep
-    NOGLYPH                                                     ; _
-font_end:
-%if font_end - font_data != FONT_COUNT * 8
-    %error "font must cover ASCII 32-95"
-%endif
+    FONT_DATA
 
 ;                  0123456789012345678901234567
 title_text: db "    ZEB  WONDERSWAN  DEMO   ", 0

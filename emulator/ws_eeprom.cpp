@@ -1,80 +1,154 @@
-// The two serial EEPROMs behind their data, command and control ports.
+// The two serial EEPROMs (93Cx6 parts, 16-bit words) behind their data,
+// command and control ports: the console's own and the cartridge's.
 #include "ws_eeprom.h"
 
 #include <cstring>
 
+#include "ws_memory.h"
 #include "ws_ports.h"
 #include "ws_state.h"
 
 namespace {
 
+constexpr uint8_t kReadDone = 0x01;
+constexpr uint8_t kReady = 0x02;
+constexpr uint8_t kProtectBit = 0x80;
+constexpr uint8_t kStartRead = 0x10;
+constexpr uint8_t kStartWrite = 0x20;
+constexpr uint8_t kStartCommand = 0x40;
+// The console EEPROM's protection covers the owner area and above.
+constexpr uint32_t kProtectedFrom = 0x60;
+
+constexpr uint32_t kMonoConsoleBytes = 128;
+constexpr uint32_t kColorConsoleBytes = 2048;
+
+// One chip as its ports see it.
+struct Chip {
+    uint8_t data_port;
+    uint8_t command_port;
+    WsEepromChip& state;
+    uint8_t* bytes;
+    uint32_t size;
+    int address_bits;
+    bool console;
+};
+
+bool colour_mode() { return ws_color_mode && (ws_ports[WS_PORT_SYSTEM_CTRL2] & 0x80); }
+
+// A Color console out of colour mode takes the mono command format, so
+// mono games see its first 128 bytes.
+Chip console_chip() {
+    const bool wide = colour_mode();
+    return {WS_PORT_IEEP_DATA, WS_PORT_IEEP_CMD, ws_machine.eeprom.console, ws_internal_eeprom,
+            wide ? kColorConsoleBytes : kMonoConsoleBytes, wide ? 10 : 6, true};
+}
+
+Chip cart_chip() {
+    return {WS_PORT_EEP_DATA, WS_PORT_EEP_CMD, ws_machine.eeprom.cart, ws_eeprom, ws_eeprom_size,
+            ws_save_memory(ws_machine.cart.save_type).address_bits, false};
+}
+
+Chip chip_of(uint8_t port) { return port >= WS_PORT_EEP_DATA ? cart_chip() : console_chip(); }
+
+uint16_t port_word(uint8_t port) { return uint16_t(ws_ports[port] | ws_ports[port + 1] << 8); }
+
+bool writable(const Chip& c, uint32_t word) {
+    return c.state.write_enabled && !(c.console && c.state.protect && word * 2 >= kProtectedFrom);
+}
+
+void store(const Chip& c, uint32_t word, uint16_t value) {
+    if (!writable(c, word)) return;
+    c.bytes[word * 2] = uint8_t(value);
+    c.bytes[word * 2 + 1] = uint8_t(value >> 8);
+}
+
+void store_all(const Chip& c, uint16_t value) {
+    for (uint32_t w = 0; w < c.size / 2; ++w) store(c, w, value);
+}
+
+// Runs the command word in the command port. Every command completes at
+// once; the status bits end up as a finished one leaves them.
+void run_command(const Chip& c, uint8_t start) {
+    WsEepromChip& s = c.state;
+    const int n = c.address_bits;
+    const uint32_t command = port_word(c.command_port);
+    // Bandai 2001 quirk kept: bit 0 survives everything but a command
+    // without data.
+    s.status = uint8_t(kReady | (start == kStartCommand ? 0 : s.status & kReadDone));
+    if (c.size == 0 || n == 0 || !((command >> (n + 2)) & 1)) {
+        if (start == kStartRead) s.read_word = 0xFFFF;
+        return;
+    }
+    const uint32_t address = command & ((1u << n) - 1);
+    const uint32_t word = address % (c.size / 2);
+    switch ((command >> n) & 3) {
+        case 2:  // READ
+            s.read_word = uint16_t(c.bytes[word * 2] | c.bytes[word * 2 + 1] << 8);
+            s.status |= kReadDone;
+            break;
+        case 1: store(c, word, port_word(c.data_port)); break;  // WRITE
+        case 3: store(c, word, 0xFFFF); break;                   // ERASE
+        default:
+            switch (address >> (n - 2)) {
+                case 0: s.write_enabled = 0; break;                       // EWDS
+                case 1: store_all(c, port_word(c.data_port)); break;      // WRAL
+                case 2: store_all(c, 0xFFFF); break;                      // ERAL
+                default: s.write_enabled = 1; break;                      // EWEN
+            }
+            break;
+    }
+}
+
+void control(const Chip& c, uint8_t value) {
+    WsEepromChip& s = c.state;
+    if (value & kProtectBit) {
+        if (c.console) {
+            s.protect = 1;
+        } else {
+            // Abort: nothing runs, the read-done bit stays.
+            s.status = uint8_t(kReady | (s.status & kReadDone));
+            return;
+        }
+    }
+    const uint8_t start = value & (kStartRead | kStartWrite | kStartCommand);
+    if (start == kStartRead || start == kStartWrite || start == kStartCommand)
+        run_command(c, start);
+    else if (start != 0 || !(value & kProtectBit))
+        s.status = kReady;
+}
+
 void fill(uint32_t first, uint32_t last, uint8_t value) {
     std::memset(ws_internal_eeprom + first, value, last - first + 1);
 }
 
-template <size_t N>
-void put(uint32_t first, const uint8_t (&bytes)[N]) {
-    std::memcpy(ws_internal_eeprom + first, bytes, N);
-}
-
-void pattern(uint32_t first, uint32_t last, uint8_t even, uint8_t odd) {
-    for (uint32_t i = first; i <= last; i += 2) {
-        ws_internal_eeprom[i] = even;
-        ws_internal_eeprom[i + 1] = odd;
-    }
-}
-
-uint32_t internal_eeprom_word() {
-    return uint32_t(ws_ports[WS_PORT_IEEP_CMD + 1]) << 8 | ws_ports[WS_PORT_IEEP_CMD];
-}
-uint32_t cart_eeprom_word() { return uint32_t(ws_ports[WS_PORT_EEP_CMD + 1]) << 8 | ws_ports[WS_PORT_EEP_CMD]; }
-
-uint32_t internal_index() { return (internal_eeprom_word() * 2) & (sizeof ws_internal_eeprom - 1); }
-// Word addresses are 16 bits, so every index stays inside the array whatever
-// mask the header gave.
-uint32_t cart_index() { return (cart_eeprom_word() * 2) & ws_eeprom_mask & (sizeof ws_eeprom - 2); }
-
-// Both EEPROM command ports report "done" for the command just issued.
-uint8_t eeprom_status(uint8_t v) {
-    if (v & 0x20) return v | 0x02;
-    if (v & 0x10) return v | 0x01;
-    return v | 0x03;
-}
-
 }  // namespace
 
-// The console's factory contents, with an owner record at 0x360-0x37F in
-// the console's own layout: a 16-character name (0x00 blank, 0x0B-0x24 the
-// letters A-Z), birth year, month and day in BCD, then sex and blood type
-// (0 = not given) and bookkeeping bytes left at 0. Owner "ZEB", born
-// 2000-01-01, so games that greet the owner show something readable.
+// A blank chip with an owner record in the console's layout at 0x60: a
+// 16-character name (0x00 blank, 0x0B-0x24 the letters A-Z), birth year,
+// month and day in BCD, sex and blood type unset, counters at 0, and the
+// Color settings byte at 0x83 (speaker volume 3, no splash). Owner "ZEB",
+// born 2000-01-01, so games that greet the owner show something readable.
 void ws_eeprom_init() {
-    fill(0x000, 0x005, 0xFF);
-    ws_internal_eeprom[0x006] = 0xC0;
-    ws_internal_eeprom[0x007] = 0xFF;
-    fill(0x008, 0x019, 0x00);
-    ws_internal_eeprom[0x01A] = 0x7F;
-    ws_internal_eeprom[0x01B] = 0x00;
-    fill(0x01C, 0x029, 0xFF);
-    fill(0x02A, 0x04D, 0x00);
-    fill(0x04E, 0x05F, 0xFF);
-    put(0x060, {0x00, 0xFC, 0xFF, 0x01});
-    pattern(0x064, 0x06F, 0xFF, 0xFD);
-    fill(0x070, 0x17F, 0xFF);
-    put(0x180, {0x00, 0x00, 0x03, 0x03, 0x00, 0x00, 0x00, 0x40, 0x80});
-    fill(0x189, 0x1AF, 0x00);
-    put(0x1B0, {0x87, 0x05, 0x8C, 0x09, 0x05, 0x0C, 0x8B, 0x0C, 0x90, 0x00, 0x00, 0x02, 0x00, 0x4C, 0xA5, 0x00});
-    put(0x1C0, {0x80, 0x00, 0x00, 0x00});
-    pattern(0x1C4, 0x1FF, 0xFF, 0x7F);
-    fill(0x200, 0x2FF, 0xFF);
-    put(0x300, {0x00, 0x00, 0x06, 0x06, 0x06, 0x06, 0x06, 0x00, 0x00, 0x00,
-                0x00, 0x00, 0x01, 0x80, 0x0F, 0x00, 0x01, 0x01, 0x01, 0x0F});
-    fill(0x314, 0x35F, 0x00);
-    fill(0x360, 0x37F, 0x00);
-    put(0x360, {0x24, 0x0F, 0x0C});            // "ZEB", the rest blank
-    put(0x370, {0x20, 0x00, 0x01, 0x01});      // 2000-01-01
-    fill(0x380, 0x3FF, 0xFF);
+    fill(0x000, 0x05F, 0xFF);
+    fill(0x060, 0x084, 0x00);
+    fill(0x085, sizeof ws_internal_eeprom - 1, 0xFF);
+    static const uint8_t kName[] = {0x24, 0x0F, 0x0C};
+    static const uint8_t kBirthday[] = {0x20, 0x00, 0x01, 0x01};
+    std::memcpy(ws_internal_eeprom + 0x60, kName, sizeof kName);
+    std::memcpy(ws_internal_eeprom + 0x70, kBirthday, sizeof kBirthday);
+    ws_internal_eeprom[0x83] = 0x03;
 }
+
+// Power on: a cartridge EEPROM starts write-disabled. The console's starts
+// as its boot program leaves it: writable, and protected unless the
+// cartridge's header asks otherwise.
+void ws_eeprom_reset() {
+    WsEepromState& e = ws_machine.eeprom;
+    e.cart = WsEepromChip{0xFFFF, kReady, 0, 0};
+    e.console = WsEepromChip{0xFFFF, kReady, 1, uint8_t((ws_machine.cart.version & 0x80) ? 0 : 1)};
+}
+
+uint32_t ws_eeprom_console_size() { return ws_color_mode ? kColorConsoleBytes : kMonoConsoleBytes; }
 
 bool ws_eeprom_is_port(uint8_t port) {
     return (port >= WS_PORT_IEEP_DATA && port <= WS_PORT_IEEP_CTRL) ||
@@ -82,24 +156,14 @@ bool ws_eeprom_is_port(uint8_t port) {
 }
 
 uint8_t ws_eeprom_port_read(uint8_t port) {
-    const uint8_t v = ws_ports[port];
-    switch (port) {
-        case WS_PORT_IEEP_DATA: return ws_internal_eeprom[internal_index()];
-        case WS_PORT_IEEP_DATA + 1: return ws_internal_eeprom[internal_index() + 1];
-        case WS_PORT_IEEP_CTRL:
-        case WS_PORT_EEP_CTRL: return eeprom_status(v);
-        case WS_PORT_EEP_DATA: return ws_eeprom[cart_index()];
-        case WS_PORT_EEP_DATA + 1: return ws_eeprom[cart_index() + 1];
-        default: return v;
-    }
+    const Chip c = chip_of(port);
+    if (port == c.data_port) return uint8_t(c.state.read_word);
+    if (port == c.data_port + 1) return uint8_t(c.state.read_word >> 8);
+    if (port == WS_PORT_IEEP_CTRL) return uint8_t(c.state.status | (c.state.protect ? kProtectBit : 0));
+    if (port == WS_PORT_EEP_CTRL) return c.state.status;
+    return ws_ports[port];
 }
 
 void ws_eeprom_port_write(uint8_t port, uint8_t value) {
-    switch (port) {
-        case WS_PORT_IEEP_DATA: ws_internal_eeprom[internal_index()] = value; break;
-        case WS_PORT_IEEP_DATA + 1: ws_internal_eeprom[internal_index() + 1] = value; break;
-        case WS_PORT_EEP_DATA: ws_eeprom[cart_index()] = value; break;
-        case WS_PORT_EEP_DATA + 1: ws_eeprom[cart_index() + 1] = value; break;
-        default: break;
-    }
+    if (port == WS_PORT_IEEP_CTRL || port == WS_PORT_EEP_CTRL) control(chip_of(port), value);
 }

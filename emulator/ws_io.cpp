@@ -84,6 +84,7 @@ void ws_io_init() {
 void ws_io_reset() {
     std::memset(ws_buttons, 0, sizeof ws_buttons);
     std::memcpy(ws_ports, ws_port_init_values, sizeof ws_ports);
+    ws_eeprom_reset();
     ws_memory_map_changed();
 }
 
@@ -120,19 +121,21 @@ void ws_port_write(uint32_t port, uint8_t value) {
     // Word OUTs to 0xFF and OUT DX reach here with numbers above 0xFF; like
     // the reads, the port decoder only sees the low 8 bits.
     const uint8_t p = uint8_t(port);
+    if (ws_eeprom_is_port(p)) {
+        ws_ports[p] = value;
+        ws_eeprom_port_write(p, value);
+        return;
+    }
     if (ws_ports[p] == value) return;
     ws_ports[p] = value;
     switch (p) {
         case WS_PORT_BANK_ROM_LINEAR:
+        case WS_PORT_BANK_SRAM:
         case WS_PORT_BANK_ROM0:
         case WS_PORT_BANK_ROM1: ws_memory_map_changed(); break;
         case WS_PORT_DMA_CTRL:
             if (value & 0x80) run_dma();
             break;
-        case WS_PORT_IEEP_DATA:
-        case WS_PORT_IEEP_DATA + 1:
-        case WS_PORT_EEP_DATA:
-        case WS_PORT_EEP_DATA + 1: ws_eeprom_port_write(p, value); return;
         default:
             if (is_sound_port(p)) ws_sound_port_write(p, value);
             break;

@@ -7,6 +7,7 @@
 
 #include "ws.h"
 #include "ws_driver.h"
+#include "ws_eeprom.h"
 #include "ws_io.h"
 #include "ws_log.h"
 #include "ws_memory.h"
@@ -106,26 +107,19 @@ void ws_set_buttons(uint32_t mask) {
 }
 
 WsMemoryView ws_battery_memory() {
-    const uint8_t type = ws_machine.cart.save_type;
-    switch (type) {
-        case 0x01: return {ws_sram, 0x2000};
-        case 0x02: return {ws_sram, 0x8000};
-        case 0x03:
-        case 0x04:
-        case 0x05: return {ws_sram, sizeof ws_sram};
-        default: break;
-    }
+    if (ws_sram_size) return {ws_sram, ws_sram_size};
     if (ws_eeprom_size) return {ws_eeprom, ws_eeprom_size};
     return {nullptr, 0};
 }
 
-WsMemoryView ws_console_eeprom() { return {ws_internal_eeprom, sizeof ws_internal_eeprom}; }
+WsMemoryView ws_console_eeprom() { return {ws_internal_eeprom, ws_eeprom_console_size()}; }
 
 int ws_state_sections(WsStateSection* out, int max) {
     WsMachine& m = ws_machine;
     const WsStateSection all[] = {
         {"cpu", &m.cpu, sizeof m.cpu},          {"memory", &m.memory, sizeof m.memory},
-        {"io", &m.io, sizeof m.io},             {"video", &m.video, sizeof m.video},
+        {"io", &m.io, sizeof m.io},             {"eeprom", &m.eeprom, sizeof m.eeprom},
+        {"video", &m.video, sizeof m.video},
         {"sound", &m.sound, sizeof m.sound},    {"driver", &m.driver, sizeof m.driver},
         {"system", &m.system, sizeof m.system}, {"cart", &m.cart, sizeof m.cart},
     };

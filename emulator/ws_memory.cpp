@@ -34,14 +34,27 @@ constexpr std::array<uint8_t, kPageSize> make_unmapped_page() {
 }
 constexpr std::array<uint8_t, kPageSize> kUnmappedPage = make_unmapped_page();
 
-// Everything the pages depend on besides the image; never 0xFFFFFFFF.
-constexpr uint32_t kMapInvalid = 0xFFFFFFFF;
-uint32_t s_map_key = kMapInvalid;
+// What a read of the SRAM window gives without SRAM. Open bus; the value
+// the bus floats to is not known, so this is a guess.
+constexpr uint8_t kOpenBus = 0xFF;
 
-inline uint32_t map_key() {
-    return ws_ports[WS_PORT_BANK_ROM_LINEAR] | uint32_t(ws_ports[WS_PORT_BANK_ROM0]) << 8 |
-           uint32_t(ws_ports[WS_PORT_BANK_ROM1]) << 16 |
-           uint32_t(ws_color_mode != 0) << 24;
+// Everything the pages depend on besides the image and the SRAM size: the
+// four bank ports 0xC0-0xC3 and the model.
+constexpr uint64_t kMapInvalid = ~uint64_t(0);
+uint64_t s_map_key = kMapInvalid;
+
+inline uint64_t map_key() {
+    static_assert(WS_PORT_BANK_SRAM == WS_PORT_BANK_ROM_LINEAR + 1 && WS_PORT_BANK_ROM1 == WS_PORT_BANK_ROM_LINEAR + 3,
+                  "the bank ports are read as one word");
+    uint32_t banks;
+    std::memcpy(&banks, ws_ports + WS_PORT_BANK_ROM_LINEAR, sizeof banks);
+    return banks | uint64_t(ws_color_mode != 0) << 32;
+}
+
+// SRAM offset of an address in the 0x10000-0x1FFFF window: port 0xC1 picks
+// the 64 KiB bank, and smaller or fewer banks repeat.
+inline uint32_t sram_offset(uint32_t offset) {
+    return ((uint32_t(ws_ports[WS_PORT_BANK_SRAM]) << 16) | offset) & (ws_sram_size - 1);
 }
 
 uint32_t rom_size() { return ws_rom ? ws_rom_size : 0; }
@@ -74,7 +87,7 @@ uint8_t rom_byte(uint64_t pos) { return pos < rom_size() ? ws_rom[pos] : 0xFF; }
     const uint32_t bank = address >> 16;
     const uint32_t offset = address & 0xFFFF;
     if (bank == 0) return (ws_color_mode || offset < kMonoRamLimit) ? ws_internal_ram[offset] : 0xFF;
-    if (bank == 1) return ws_sram[offset];
+    if (bank == 1) return ws_sram_size ? ws_sram[sram_offset(offset)] : kOpenBus;
     if (rom_size() == 0) return 0xFF;
     return rom_byte(rom_position(bank, offset));
 }
@@ -105,7 +118,9 @@ namespace {
             ws_read_pages[page] = (ws_color_mode || offset < kMonoRamLimit) ? ws_internal_ram + offset
                                                                            : kUnmappedPage.data();
         else if (bank == 1)
-            ws_read_pages[page] = ws_sram + offset;
+            ws_read_pages[page] = ws_sram_size == 0           ? kUnmappedPage.data()
+                                  : ws_sram_size >= kPageSize ? ws_sram + sram_offset(offset)
+                                                              : nullptr;
         else
             ws_read_pages[page] = rom_page(bank, offset);
     }
@@ -134,8 +149,8 @@ void ws_mem_write8_slow(uint32_t address, uint8_t value) {
         if (ws_color_mode || offset < kMonoRamLimit) ws_internal_ram[offset] = value;
         // Stores the wave area, which mono mode keeps even above 0x3FFF.
         ws_sound_ram_write(offset, value);
-    } else if (bank == 1) {
-        ws_sram[offset] = value;
+    } else if (bank == 1 && ws_sram_size) {
+        ws_sram[sram_offset(offset)] = value;
     }
 }
 
@@ -171,16 +186,12 @@ void ws_memory_init(uint8_t* image, uint32_t size) {
     ws_rom_size = image ? size : 0;
     ws_machine.cart = ws_parse_header(ws_rom_size >= kHeaderSize ? ws_rom + ws_rom_size - kHeaderSize : nullptr);
 
-    // A fresh cartridge's EEPROM reads as erased. Its size is the header's
-    // save type, as on the cartridges themselves.
+    // A fresh cartridge's memories: blank SRAM, erased EEPROM.
+    const WsSaveMemory save = ws_save_memory(ws_machine.cart.save_type);
+    ws_sram_size = save.sram_bytes;
+    ws_eeprom_size = save.eeprom_bytes;
+    std::memset(ws_sram, 0, sizeof ws_sram);
     std::memset(ws_eeprom, 0xFF, sizeof ws_eeprom);
-    switch (ws_machine.cart.save_type) {
-        case 0x10: ws_eeprom_size = 128; break;
-        case 0x20: ws_eeprom_size = 2048; break;
-        case 0x50: ws_eeprom_size = 1024; break;
-        default: ws_eeprom_size = 0; break;
-    }
-    ws_eeprom_mask = ws_eeprom_size - 1;
 
     if (ws_machine.cart.color_flag == 1) ws_color_mode = 1;
     ws_memory_map_changed();
@@ -191,9 +202,21 @@ void ws_memory_map_changed() {
     std::memset(ws_read_pages, 0, sizeof ws_read_pages);
 }
 
-void ws_memory_reset() {
-    std::memset(ws_internal_ram, 0, sizeof ws_internal_ram);
-    std::memset(ws_sram, 0, sizeof ws_sram);
+// SRAM is battery memory: a reset keeps it.
+void ws_memory_reset() { std::memset(ws_internal_ram, 0, sizeof ws_internal_ram); }
+
+WsSaveMemory ws_save_memory(uint8_t save_type) {
+    switch (save_type) {
+        case 0x01: return {0x2000, 0, 0};
+        case 0x02: return {0x8000, 0, 0};
+        case 0x03: return {0x20000, 0, 0};
+        case 0x04: return {0x40000, 0, 0};
+        case 0x05: return {0x80000, 0, 0};
+        case 0x10: return {0, 128, 6};
+        case 0x20: return {0, 2048, 10};
+        case 0x50: return {0, 1024, 10};
+        default: return {0, 0, 0};
+    }
 }
 
 void ws_apply_game_fixes() {

@@ -38,17 +38,30 @@ WsCartHeader ws_parse_header(const uint8_t* last10);
 
 struct WsMemoryState {
     uint8_t internal_ram[0x10000];   // physical 0x00000-0x0FFFF
-    uint8_t sram[0x10000];           // physical 0x10000-0x1FFFF
-    uint8_t eeprom[0x20000];         // cartridge EEPROM, reached through ports 0xC4-0xC8
+    uint8_t sram[0x80000];           // battery SRAM, banked into 0x10000-0x1FFFF by port 0xC1
+    uint32_t sram_size;              // bytes the header declares (a power of two); 0 when none
+    uint8_t eeprom[0x800];           // cartridge EEPROM, reached through ports 0xC4-0xC8
     uint32_t eeprom_size;            // bytes the header declares; 0 when none
-    uint32_t eeprom_mask;
 };
 
 struct WsIoState {
     uint8_t ports[0x100];
     uint8_t buttons[7];              // X1, X2, X3, X4, A, B, START
     uint8_t rotated;                 // keypad turned for a vertical game
-    uint8_t internal_eeprom[0x400];  // the console's own EEPROM, ports 0xBA-0xBE
+    uint8_t internal_eeprom[0x800];  // the console's own EEPROM, ports 0xBA-0xBE (mono: first 128)
+};
+
+// One serial EEPROM chip's state besides its bytes.
+struct WsEepromChip {
+    uint16_t read_word;              // the data port's value: the last READ's word
+    uint8_t status;                  // bits 0 (read done) and 1 (ready) of the control port
+    uint8_t write_enabled;           // EWEN latch; WRITE, ERASE, WRAL and ERAL need it
+    uint8_t protect;                 // console EEPROM: bytes 0x60 and up are read-only
+};
+
+struct WsEepromState {
+    WsEepromChip console;
+    WsEepromChip cart;
 };
 
 struct WsVideoState {
@@ -76,6 +89,7 @@ struct WsMachine {
     ws_cpu_record cpu;
     WsMemoryState memory;
     WsIoState io;
+    WsEepromState eeprom;
     WsVideoState video;
     WsSoundState sound;
     WsDriverState driver;
@@ -88,14 +102,14 @@ extern WsMachine ws_machine;
 // The units' names for their parts of the record.
 inline ws_cpu_record& ws_cpu = ws_machine.cpu;
 inline uint8_t (&ws_internal_ram)[0x10000] = ws_machine.memory.internal_ram;
-inline uint8_t (&ws_sram)[0x10000] = ws_machine.memory.sram;
-inline uint8_t (&ws_eeprom)[0x20000] = ws_machine.memory.eeprom;
+inline uint8_t (&ws_sram)[0x80000] = ws_machine.memory.sram;
+inline uint32_t& ws_sram_size = ws_machine.memory.sram_size;
+inline uint8_t (&ws_eeprom)[0x800] = ws_machine.memory.eeprom;
 inline uint32_t& ws_eeprom_size = ws_machine.memory.eeprom_size;
-inline uint32_t& ws_eeprom_mask = ws_machine.memory.eeprom_mask;
 inline uint8_t (&ws_ports)[0x100] = ws_machine.io.ports;
 inline uint8_t (&ws_buttons)[7] = ws_machine.io.buttons;
 inline uint8_t& ws_rotated = ws_machine.io.rotated;
-inline uint8_t (&ws_internal_eeprom)[0x400] = ws_machine.io.internal_eeprom;
+inline uint8_t (&ws_internal_eeprom)[0x800] = ws_machine.io.internal_eeprom;
 inline uint8_t& ws_video_mode = ws_machine.video.mode;
 inline uint8_t (&ws_shade_lut)[8] = ws_machine.video.shade_lut;
 inline uint16_t (&ws_mono_palette)[16][4] = ws_machine.video.mono_palette;

@@ -24,6 +24,7 @@ int MapHostKey(uint32_t vk) {
     }
     if (vk >= HostVk::Digit0 && vk <= HostVk::Digit0 + 9) return KEY_0 + int(vk - HostVk::Digit0);
     if (vk >= HostVk::Numpad0 && vk <= HostVk::Numpad0 + 9) return KEY_0 + int(vk - HostVk::Numpad0);
+    if (vk >= HostVk::F1 + 4 && vk <= HostVk::F1 + 7) return KEY_F5 + int(vk - (HostVk::F1 + 4));
     return KEY_OK;  // Enter and everything unlisted
 }
 

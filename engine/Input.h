@@ -15,7 +15,10 @@ enum : int {
     KEY_0 = 10,
     KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8,
     KEY_9 = 19,
-    KEY_COUNT = 20,
+    KEY_F5 = 20,  // the save-state keys
+    KEY_F6, KEY_F7,
+    KEY_F8 = 23,
+    KEY_COUNT = 24,
 };
 
 // State bits of a key or mouse button.

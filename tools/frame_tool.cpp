@@ -52,3 +52,23 @@ bool FrameTool::WritePng(const char* path, const std::vector<uint16_t>& frame) {
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   return std::fclose(f) == 0 && ok;
 }
+
+std::vector<uint16_t> FrameTool::ReadPng(const char* path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path)) return {};
+  if (image.width != static_cast<png_uint_32>(WS_SCREEN_WIDTH) ||
+      image.height != static_cast<png_uint_32>(WS_SCREEN_HEIGHT)) {
+    png_image_free(&image);
+    return {};
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  std::vector<uint16_t> frame(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT);
+  for (size_t i = 0; i < frame.size(); ++i) {
+    const png_byte* p = &rgb[i * 3];
+    frame[i] = static_cast<uint16_t>((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+  }
+  return frame;
+}

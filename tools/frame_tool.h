@@ -13,4 +13,8 @@ class FrameTool {
   static uint64_t Hash(const std::vector<uint16_t>& frame);
   // Writes the 224 x 144 RGB555 picture as an 8-bit RGB PNG; true on success.
   static bool WritePng(const char* path, const std::vector<uint16_t>& frame);
+  // Reads back a 224 x 144 PNG as RGB555 (the top 5 bits of each 8-bit
+  // channel, which undoes WritePng). Empty when it cannot be read or has
+  // another size.
+  static std::vector<uint16_t> ReadPng(const char* path);
 };

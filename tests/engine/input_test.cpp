@@ -15,6 +15,7 @@ TEST(MapHostKey, WholeTableAndEveryOtherCodeIsOk) {
         listed[48 + n] = KEY_0 + int(n);  // main keyboard digits
         listed[96 + n] = KEY_0 + int(n);  // keypad digits
     }
+    for (uint32_t n = 0; n < 4; ++n) listed[116 + n] = KEY_F5 + int(n);
     for (uint32_t vk = 0; vk < 512; ++vk) {
         auto it = listed.find(vk);
         EXPECT_EQ(MapHostKey(vk), it == listed.end() ? KEY_OK : it->second) << "vk " << vk;
@@ -27,6 +28,9 @@ TEST(MapHostKey, WholeTableAndEveryOtherCodeIsOk) {
     EXPECT_EQ(MapHostKey('7'), 17);
     EXPECT_EQ(KEY_2, 12);
     EXPECT_EQ(KEY_8, 18);
+    EXPECT_EQ(MapHostKey(116), KEY_F5);
+    EXPECT_EQ(MapHostKey(119), KEY_F8);
+    EXPECT_EQ(MapHostKey(120), KEY_OK);
 }
 
 // One step is a transition (or none) followed by what the frame sees, then

@@ -106,8 +106,10 @@ TEST(Boundary, BatteryMemoryFollowsTheSaveType) {
         uint32_t size;
         bool eeprom;
     };
-    const Case cases[] = {{0x00, 0, false}, {0x01, 0x2000, false}, {0x02, 0x8000, false},
-                          {0x10, 128, true},  {0x20, 2048, true},    {0x50, 1024, true}};
+    const Case cases[] = {{0x00, 0, false},       {0x01, 0x2000, false},  {0x02, 0x8000, false},
+                          {0x03, 0x20000, false}, {0x04, 0x40000, false}, {0x05, 0x80000, false},
+                          {0x10, 128, true},      {0x20, 2048, true},     {0x50, 1024, true},
+                          {0x06, 0, false},       {0x30, 0, false}};
     std::vector<uint8_t> image(0x20000, 0xFF);
     for (const Case& c : cases) {
         image[image.size() - 5] = c.save_type;

@@ -60,7 +60,7 @@ TEST_F(CartridgeTest, MissingFileIsRefusedWithOneErrorLine) {
     EXPECT_EQ(ws_rom, nullptr);
 }
 
-TEST_F(CartridgeTest, HeaderSetsRotationAndEepromMask) {
+TEST_F(CartridgeTest, HeaderSetsRotationAndEepromSize) {
     HeaderFields h;
     h.flags = 0x01;
     h.save_type = 0x50;
@@ -69,7 +69,7 @@ TEST_F(CartridgeTest, HeaderSetsRotationAndEepromMask) {
     ASSERT_EQ(ws_init("tall.ws"), 1);
     EXPECT_EQ(ws_rom_is_rotated(), 1);
     EXPECT_EQ(ws_rotated, 1);
-    EXPECT_EQ(ws_eeprom_mask, 0x3FFu) << "save type 0x50: a 1 KiB EEPROM";
+    EXPECT_EQ(ws_eeprom_size, 1024u) << "save type 0x50: a 1 KiB EEPROM";
     EXPECT_EQ(ws_cart_header().save_type, 0x50);
     EXPECT_TRUE(ws_cart_header().vertical());
     EXPECT_EQ(std::memcmp(ws_rom_header, ws_rom + ws_rom_size - 10, 10), 0);
@@ -157,6 +157,7 @@ TEST_F(CartridgeTest, ImagesOfAnySizeStayInsideTheirBuffers) {
         h.developer = 0x01;
         h.cart_id = 0x27;  // the game fix must skip small images
         h.flags = 0x01;
+        h.save_type = 0x03;  // SRAM for the DMA below
         const std::vector<uint8_t> image = make_image(c.size, h);
         write_file("odd.ws", image);
         ws_memory_init(nullptr, 0);
@@ -189,7 +190,8 @@ TEST_F(CartridgeTest, ImagesOfAnySizeStayInsideTheirBuffers) {
         for (uint32_t a = 0; a < 0x110000; a += 0x3F) ws_mem_write8(a, uint8_t(a));
         EXPECT_EQ(std::memcmp(ws_rom, loaded.data(), c.size), 0);
 
-        // DMA from the top of the 24-bit source space into SRAM.
+        // DMA from the top of the 24-bit source space into SRAM bank 0.
+        ws_ports[0xC1] = 0x00;
         load_dma(0xFFFFF0, 0x010000, 0x100);
         ws_port_write(0x48, 0x80);
         for (uint32_t i = 0; i < 0x100; ++i)

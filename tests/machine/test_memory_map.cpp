@@ -30,13 +30,19 @@ TEST_F(MemoryMapTest, MonoRamAbove3FFFReadsFFAndDropsWritesOutsideWaveArea) {
     }
 }
 
-TEST_F(MemoryMapTest, ResetClearsRamAndSram) {
-    install_image(make_image(64 * KiB), 1);
+TEST_F(MemoryMapTest, ResetClearsRamButKeepsBatterySram) {
+    HeaderFields h;
+    h.save_type = 0x02;
+    install_image(make_image(64 * KiB, h), 1);
     ws_mem_write8(0x01234, 0x55);
     ws_mem_write8(0x0FFFF, 0x66);
     ws_mem_write8(0x11234, 0x77);
-    ws_memory_reset();
-    for (uint32_t a : {0x01234u, 0x0FFFFu, 0x11234u}) EXPECT_EQ(ws_mem_read8(a), 0) << std::hex << a;
+    ws_reset();
+    for (uint32_t a : {0x01234u, 0x0FFFFu}) EXPECT_EQ(ws_mem_read8(a), 0) << std::hex << a;
+    EXPECT_EQ(ws_mem_read8(0x11234), 0x77);
+    // A new cartridge is a new SRAM.
+    install_image(make_image(64 * KiB, h), 1);
+    EXPECT_EQ(ws_mem_read8(0x11234), 0x00);
 }
 
 // The video unit's hook runs before the store: it must see the old byte to
@@ -71,11 +77,48 @@ TEST_F(MemoryMapTest, ColourModeChangeShowsAtOnce) {
     EXPECT_EQ(ws_mem_read8(0x8000), 0x42);
 }
 
-TEST_F(MemoryMapTest, SramReadsBackOverWhole64KiB) {
-    install_image(make_image(64 * KiB), 0);
-    for (uint32_t a = 0x10000; a < 0x20000; ++a) ws_mem_write8(a, image_pattern(a * 7));
-    for (uint32_t a = 0x10000; a < 0x20000; ++a) ASSERT_EQ(ws_mem_read8(a), image_pattern(a * 7)) << std::hex << a;
-    EXPECT_EQ(ws_sram[0xFFFF], image_pattern(0x1FFFF * 7));
+// The header's save type sizes the SRAM; port 0xC1 banks anything above
+// 64 KiB and smaller sizes repeat through the window.
+TEST_F(MemoryMapTest, SramFollowsTheSaveTypeAndBankPort) {
+    struct Case {
+        uint8_t save_type;
+        uint32_t size;
+    };
+    const Case cases[] = {{0x01, 8 * KiB},   {0x02, 32 * KiB},  {0x03, 128 * KiB},
+                          {0x04, 256 * KiB}, {0x05, 512 * KiB}};
+    for (const Case& c : cases) {
+        HeaderFields h;
+        h.save_type = c.save_type;
+        install_image(make_image(64 * KiB, h), 0);
+        ASSERT_EQ(ws_sram_size, c.size) << std::hex << int(c.save_type);
+        for (uint32_t bank : {0u, 1u, 5u, 8u, 0xFFu}) {
+            ws_port_write(0xC1, uint8_t(bank));
+            for (uint32_t a = 0x10000; a < 0x20000; a += 0x3F1) {
+                const uint32_t at = ((bank << 16) | (a & 0xFFFF)) % c.size;
+                const uint8_t v = uint8_t(a * 7 + bank);
+                ws_mem_write8(a, v);
+                ASSERT_EQ(ws_sram[at], v) << std::hex << a << " bank " << bank << " size " << c.size;
+                ASSERT_EQ(ws_mem_read8(a), v) << std::hex << a;
+                // The same byte through the window's other mirrors.
+                if (c.size < 0x10000) ASSERT_EQ(ws_mem_read8(0x10000 + (a + c.size) % 0x10000), v);
+            }
+        }
+    }
+}
+
+// Without SRAM (none, or an EEPROM) the window is open bus and keeps nothing.
+TEST_F(MemoryMapTest, NoSramReadsOpenBus) {
+    for (uint8_t save_type : {0x00, 0x10, 0x20, 0x50, 0x06}) {
+        HeaderFields h;
+        h.save_type = save_type;
+        install_image(make_image(64 * KiB, h), 0);
+        EXPECT_EQ(ws_sram_size, 0u) << std::hex << int(save_type);
+        ws_mem_write8(0x10000, 0x12);
+        ws_mem_write8(0x1ABCD, 0x34);
+        EXPECT_EQ(ws_mem_read8(0x10000), 0xFF);
+        EXPECT_EQ(ws_mem_read8(0x1ABCD), 0xFF);
+        EXPECT_EQ(ws_sram[0], 0x00);
+    }
 }
 
 TEST_F(MemoryMapTest, RomWritesChangeNothing) {
@@ -138,7 +181,7 @@ uint8_t reference_read(const std::vector<uint8_t>& image, uint32_t address) {
     const uint32_t bank = address >> 16, offset = address & 0xFFFF;
     const uint32_t banks = uint32_t(image.size() / 0x10000);
     if (bank == 0) return (ws_color_mode || offset < 0x4000) ? ws_internal_ram[offset] : 0xFF;
-    if (bank == 1) return ws_sram[offset];
+    if (bank == 1) return ws_sram_size ? ws_sram[((ws_ports[0xC1] << 16) | offset) % ws_sram_size] : 0xFF;
     if (bank < 4) return image[(ws_ports[0xC0 + bank] & (banks - 1)) * 0x10000 + offset];
     const uint32_t linear = (ws_ports[0xC0] & 0x0F) * 16 + (bank & 0x0F);
     return image[(linear % banks) * 0x10000 + offset];
@@ -146,15 +189,21 @@ uint8_t reference_read(const std::vector<uint8_t>& image, uint32_t address) {
 
 TEST_F(MemoryMapTest, MatchesPlainBankArithmeticWhileBanksAndModeChange) {
     std::mt19937 rng(1234);
-    for (uint32_t banks : {1u, 2u, 4u, 16u, 32u}) {
-        install_image(make_image(banks * 64 * KiB), 0);
-        for (uint32_t i = 0; i < 0x10000; ++i) {
-            ws_internal_ram[i] = image_pattern(i + 11);
-            ws_sram[i] = image_pattern(i + 29);
-        }
+    const struct {
+        uint32_t banks;
+        uint8_t save_type;
+    } cases[] = {{1, 0x00}, {2, 0x01}, {4, 0x03}, {16, 0x05}, {32, 0x02}};
+    for (const auto& c : cases) {
+        const uint32_t banks = c.banks;
+        HeaderFields h;
+        h.save_type = c.save_type;
+        install_image(make_image(banks * 64 * KiB, h), 0);
+        for (uint32_t i = 0; i < 0x10000; ++i) ws_internal_ram[i] = image_pattern(i + 11);
+        for (uint32_t i = 0; i < sizeof ws_sram; ++i) ws_sram[i] = image_pattern(i + 29);
         for (int round = 0; round < 64; ++round) {
-            // Changed behind the map's back, as the driver and tests do.
+            // Changed through the ports and the system selection, as programs do.
             ws_port_write(0xC0, uint8_t(rng()));
+            ws_port_write(0xC1, uint8_t(rng()));
             ws_port_write(0xC2, uint8_t(rng()));
             ws_port_write(0xC3, uint8_t(rng()));
             ws_set_system(uint8_t(rng() & 1));
@@ -162,6 +211,7 @@ TEST_F(MemoryMapTest, MatchesPlainBankArithmeticWhileBanksAndModeChange) {
                 const uint32_t address = rng() % 0x110000;
                 ASSERT_EQ(ws_mem_read8(address), reference_read(image_, address))
                     << "banks " << banks << " address " << std::hex << address << " C0 " << int(ws_ports[0xC0])
+                    << " C1 " << int(ws_ports[0xC1])
                     << " C2 " << int(ws_ports[0xC2]) << " C3 " << int(ws_ports[0xC3]);
             }
         }

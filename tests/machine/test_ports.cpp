@@ -1,4 +1,4 @@
-// Port reads and writes, keypad, EEPROMs and DMA.
+// Port reads and writes, keypad and DMA.
 #include <initializer_list>
 
 #include "machine_fixture.h"
@@ -11,14 +11,6 @@ protected:
     void SetUp() override {
         MachineTest::SetUp();
         install_image(make_image(64 * 1024), 0);
-    }
-    void set_cart_eeprom_word(uint16_t word) {
-        ws_ports[0xC6] = uint8_t(word);
-        ws_ports[0xC7] = uint8_t(word >> 8);
-    }
-    void set_internal_eeprom_word(uint16_t word) {
-        ws_ports[0xBC] = uint8_t(word);
-        ws_ports[0xBD] = uint8_t(word >> 8);
     }
 };
 
@@ -41,8 +33,7 @@ TEST_F(PortTest, ReadRules) {
     };
     const Case cases[] = {
         {0xAA, 0x12, 0xFF}, {0xB3, 0x7F, 0x00}, {0xB3, 0x80, 0x84}, {0xB3, 0xBF, 0x84}, {0xB3, 0xC0, 0xC4},
-        {0xB3, 0xFF, 0xC4}, {0xBE, 0x20, 0x22}, {0xBE, 0x30, 0x32}, {0xBE, 0x10, 0x11}, {0xBE, 0x40, 0x43},
-        {0xC8, 0x20, 0x22}, {0xC8, 0x10, 0x11}, {0xC8, 0x00, 0x03}, {0xC0, 0x2F, 0x2F}, {0xC0, 0x05, 0x25},
+        {0xB3, 0xFF, 0xC4}, {0xC0, 0x2F, 0x2F}, {0xC0, 0x05, 0x25},
         {0xC0, 0xF3, 0x23}, {0xCA, 0x15, 0x95}, {0xCA, 0x00, 0x80}, {0x91, 0x01, 0x01}, {0x12, 0x34, 0x34},
     };
     for (const Case& c : cases) {
@@ -124,100 +115,6 @@ TEST_F(PortTest, RotationToggles) {
     EXPECT_EQ(ws_rotated, 0);
 }
 
-TEST_F(PortTest, InternalEepromFactoryContents) {
-    struct Case {
-        uint16_t word;
-        uint8_t low, high;
-    };
-    const Case cases[] = {
-        {0x000, 0xFF, 0xFF}, {0x003, 0xC0, 0xFF}, {0x00D, 0x7F, 0x00}, {0x030, 0x00, 0xFC}, {0x031, 0xFF, 0x01},
-        {0x032, 0xFF, 0xFD}, {0x037, 0xFF, 0xFD}, {0x0C0, 0x00, 0x00}, {0x0C1, 0x03, 0x03}, {0x0C4, 0x80, 0x00},
-        {0x0D8, 0x87, 0x05}, {0x0DF, 0xA5, 0x00}, {0x0E2, 0xFF, 0x7F}, {0x0FF, 0xFF, 0x7F}, {0x181, 0x06, 0x06},
-        {0x186, 0x01, 0x80}, {0x189, 0x01, 0x0F}, {0x18A, 0x00, 0x00}, {0x1B0, 0x24, 0x0F}, {0x1B1, 0x0C, 0x00},
-        {0x1B8, 0x20, 0x00}, {0x1B9, 0x01, 0x01}, {0x1C0, 0xFF, 0xFF},
-        // Word addresses wrap at 1 KiB.
-        {0x203, 0xC0, 0xFF},
-    };
-    for (const Case& c : cases) {
-        set_internal_eeprom_word(c.word);
-        EXPECT_EQ(ws_port_read(0xBA), c.low) << std::hex << c.word;
-        EXPECT_EQ(ws_port_read(0xBB), c.high) << std::hex << c.word;
-    }
-}
-
-TEST_F(PortTest, InternalEepromKeepsWritesAcrossReset) {
-    set_internal_eeprom_word(0x1FF);
-    ws_port_write(0xBA, 0x12);
-    ws_port_write(0xBB, 0x34);
-    EXPECT_EQ(ws_internal_eeprom[0x3FE], 0x12);
-    EXPECT_EQ(ws_internal_eeprom[0x3FF], 0x34);
-    ws_io_reset();
-    set_internal_eeprom_word(0x1FF);
-    EXPECT_EQ(ws_port_read(0xBA), 0x12);
-    EXPECT_EQ(ws_port_read(0xBB), 0x34);
-}
-
-TEST_F(PortTest, CartEepromSizeFromSaveType) {
-    struct Case {
-        uint8_t save_type;
-        uint32_t size, mask;
-    };
-    // EEPROM codes give 128, 2048 and 1024 bytes; SRAM codes and none, no EEPROM.
-    const Case cases[] = {
-        {0x00, 0, 0xFFFFFFFF},  {0x10, 128, 0x7F},         {0x20, 2048, 0x7FF},
-        {0x50, 1024, 0x3FF},    {0x01, 0, 0xFFFFFFFF},     {0x04, 0, 0xFFFFFFFF},
-    };
-    for (const Case& c : cases) {
-        HeaderFields h;
-        h.save_type = c.save_type;
-        install_image(make_image(64 * 1024, h), 0);
-        EXPECT_EQ(ws_eeprom_size, c.size) << std::hex << int(c.save_type);
-        EXPECT_EQ(ws_eeprom_mask, c.mask) << std::hex << int(c.save_type);
-    }
-}
-
-TEST_F(PortTest, CartEepromWritesAndReadsThroughMask) {
-    HeaderFields h;
-    h.save_type = 0x10;  // 128 bytes: word 0x40 wraps onto word 0
-    install_image(make_image(64 * 1024, h), 0);
-    set_cart_eeprom_word(0x40);
-    ws_port_write(0xC4, 0xAB);
-    ws_port_write(0xC5, 0xCD);
-    EXPECT_EQ(ws_eeprom[0], 0xAB);
-    EXPECT_EQ(ws_eeprom[1], 0xCD);
-    set_cart_eeprom_word(0x0000);
-    EXPECT_EQ(ws_port_read(0xC4), 0xAB);
-    EXPECT_EQ(ws_port_read(0xC5), 0xCD);
-
-    // No EEPROM: the whole 128 KiB buffer is addressed, top word included.
-    install_image(make_image(64 * 1024), 0);
-    set_cart_eeprom_word(0xFFFF);
-    ws_port_write(0xC4, 0x11);
-    ws_port_write(0xC5, 0x22);
-    EXPECT_EQ(ws_eeprom[0x1FFFE], 0x11);
-    EXPECT_EQ(ws_eeprom[0x1FFFF], 0x22);
-    EXPECT_EQ(ws_port_read(0xC5), 0x22);
-}
-
-TEST_F(PortTest, RepeatedValueOnDataPortIsIgnored) {
-    HeaderFields h;
-    h.save_type = 0x20;
-    install_image(make_image(64 * 1024, h), 0);
-    set_cart_eeprom_word(0x0010);
-    ws_port_write(0xC4, 0x5E);
-    set_cart_eeprom_word(0x0020);
-    ws_port_write(0xC4, 0x5E);
-    EXPECT_EQ(ws_eeprom[0x20], 0x5E);
-    EXPECT_EQ(ws_eeprom[0x40], 0xFF);  // erased, never written
-
-    set_internal_eeprom_word(0x18);
-    ws_port_write(0xBA, 0x5E);
-    set_internal_eeprom_word(0x19);
-    ws_port_write(0xBA, 0x5E);
-    EXPECT_EQ(ws_internal_eeprom[0x30], 0x5E);
-    EXPECT_EQ(ws_internal_eeprom[0x32], 0x00);
-}
-
 struct PortValue {
     uint8_t port, value;
 };
@@ -253,7 +150,10 @@ TEST_F(PortTest, DmaWithoutBit7DoesNothing) {
 }
 
 TEST_F(PortTest, DmaGoesThroughTheFullMap) {
-    install_image(make_image(256 * 1024), 0);
+    HeaderFields h;
+    h.save_type = 0x03;  // 128 KiB of SRAM, bank 0 in the window
+    install_image(make_image(256 * 1024, h), 0);
+    ws_ports[0xC1] = 0x00;
     ws_ports[0xC2] = 0x01;
     ws_ports[0xC3] = 0x02;
     // From the end of ROM bank 2 into the end of SRAM; the destination then

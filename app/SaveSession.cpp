@@ -1,0 +1,205 @@
+#include "SaveSession.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Draw2D.h"
+#include "HostDisplay.h"
+#include "Input.h"
+#include "StateFile.h"
+#include "ws.h"
+
+namespace {
+
+// Larger than any record this machine has; a bigger file is not a state.
+constexpr size_t kMaxStateBytes = 16u << 20;
+constexpr int kMaxSections = 32;
+
+void Tell(const std::string& text) {
+    if (!text.empty()) std::fprintf(stderr, "zebwin: %s\n", text.c_str());
+}
+
+// "GAME/WSC/0171.ws" and ".\GAME\WSC\0171.ws" both give "0171".
+std::string CartridgeName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name.empty() ? std::string("cartridge") : name;
+}
+
+int Model() { return ws_machine.system.color ? 1 : 0; }
+
+int Sections(WsStateSection* ws, StateSection* out) {
+    const int count = ws_state_sections(ws, kMaxSections);
+    for (int i = 0; i < count; ++i) out[i] = StateSection{ws[i].name, ws[i].data, ws[i].size};
+    return count;
+}
+
+}  // namespace
+
+void RegisterSaveOptions(CommandLine* commandLine, std::string* saveDir, std::string* stateDir) {
+    auto folder = [](std::string* out) {
+        return [out](const char* value, std::string* error) {
+            if (!*value) {
+                *error = "the folder must not be empty";
+                return false;
+            }
+            *out = value;
+            return true;
+        };
+    };
+    commandLine->Add("save-dir", "DIR",
+                     "battery saves NAME.sav (default $XDG_DATA_HOME/zebwin/saves,\n"
+                     "                        else ~/.local/share/zebwin/saves)",
+                     folder(saveDir));
+    commandLine->Add("state-dir", "DIR", "save states NAME.st0-9 (default: the save folder)", folder(stateDir));
+}
+
+void SaveSession::SetFolders(const std::string& saveDir, const std::string& stateDir) {
+    enabled_ = true;
+    saveDir_ = saveDir.empty() ? DefaultSaveDir() : saveDir;
+    stateDir_ = stateDir.empty() ? saveDir_ : stateDir;
+}
+
+void SaveSession::Start(const std::string& romPath) {
+    if (!enabled_ || started_) return;
+    started_ = true;
+    name_ = CartridgeName(romPath);
+    cartCrc_ = Crc32(ws_rom, ws_rom ? ws_rom_size : 0);
+    cartSize_ = ws_rom ? ws_rom_size : 0;
+
+    std::string error;
+    saveDirOk_ = PrepareFolder(saveDir_, &error);
+    if (!saveDirOk_) Tell(error + "; the game runs, but nothing will be saved");
+    // Saves already in a folder that cannot be written are still played.
+    std::string message;
+    const WsMemoryView battery = ws_battery_memory();
+    if (battery.size > 0) battery_.Open(saveDir_ + "/" + name_ + ".sav", battery.data, battery.size, &message);
+    Tell(message);
+    message.clear();
+    const WsMemoryView eeprom = ws_console_eeprom();
+    const char* file = Model() ? "/console-color.eeprom" : "/console-mono.eeprom";
+    if (eeprom.size > 0) console_.Open(saveDir_ + file, eeprom.data, eeprom.size, &message);
+    Tell(message);
+    if (!saveDirOk_) {
+        battery_.KeepReadOnly();
+        console_.KeepReadOnly();
+    }
+}
+
+void SaveSession::Frame() {
+    if (messageFrames_ > 0 && --messageFrames_ == 0) message_.clear();
+    if (!started_) return;
+    std::string message;
+    battery_.Tick(&message);
+    Tell(message);
+    message.clear();
+    console_.Tick(&message);
+    Tell(message);
+}
+
+void SaveSession::Flush() {
+    std::string message;
+    battery_.Flush(&message);
+    Tell(message);
+    message.clear();
+    console_.Flush(&message);
+    Tell(message);
+}
+
+void SaveSession::Reset() {
+    if (started_) Flush();
+}
+
+void SaveSession::Exit() {
+    if (!started_) return;
+    started_ = false;
+    if (!saveDirOk_) {
+        Tell("nothing was saved: " + saveDir_ + " cannot be written");
+        return;
+    }
+    Flush();
+}
+
+std::string SaveSession::StatePath(int slot) const { return stateDir_ + "/" + name_ + ".st" + std::to_string(slot); }
+
+void SaveSession::Say(const std::string& text) {
+    message_ = text;
+    messageFrames_ = kMessageFrames;
+}
+
+bool SaveSession::SaveState() {
+    if (!started_) return false;
+    const std::string label = "State " + std::to_string(slot_);
+    std::string error;
+    WsStateSection ws[kMaxSections];
+    StateSection sections[kMaxSections];
+    const int count = Sections(ws, sections);
+    const std::vector<uint8_t> bytes = EncodeState({uint32_t(Model()), cartCrc_, cartSize_}, sections, count);
+    if (!WriteFileAtomic(StatePath(slot_), bytes.data(), bytes.size(), &error)) {
+        Say(label + " not saved");
+        Tell(label + " not saved: " + error);
+        return false;
+    }
+    Say(label + " saved");
+    return true;
+}
+
+bool SaveSession::LoadState() {
+    if (!started_) return false;
+    const std::string label = "State " + std::to_string(slot_);
+    const std::string path = StatePath(slot_);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    const ReadResult read = ReadWholeFile(path, kMaxStateBytes, &bytes, &error);
+    if (read == ReadResult::Missing) {
+        Say(label + " is empty");
+        return false;
+    }
+    WsStateSection ws[kMaxSections];
+    StateSection sections[kMaxSections];
+    const int count = Sections(ws, sections);
+    if (read == ReadResult::TooLarge) error = "too large for a state file";
+    if (read != ReadResult::Ok ||
+        !DecodeState(bytes, {uint32_t(Model()), cartCrc_, cartSize_}, sections, count, &error)) {
+        Say(label + " not loaded");
+        Tell(label + " not loaded from " + path + ": " + error);
+        return false;
+    }
+    ws_record_changed();
+    Say(label + " loaded");
+    return true;
+}
+
+void SaveSession::PickSlot(int slot) {
+    slot_ = (slot % kSlots + kSlots) % kSlots;
+    Say("Slot " + std::to_string(slot_));
+}
+
+void SaveSession::Keys(const Input& input) {
+    static const int kKeys[4] = {KEY_F5, KEY_F6, KEY_F7, KEY_F8};
+    for (int i = 0; i < 4; ++i) {
+        const bool held = input.IsKeyHeld(kKeys[i]) != 0;
+        const bool pressed = held && !held_[i];
+        held_[i] = held;
+        if (!pressed) continue;
+        switch (kKeys[i]) {
+            case KEY_F5: SaveState(); break;
+            case KEY_F6: PickSlot(slot_ - 1); break;
+            case KEY_F7: LoadState(); break;
+            default: PickSlot(slot_ + 1); break;
+        }
+    }
+}
+
+// The text layer is OR-ed over the picture: a dark bar keeps the line
+// readable over a light game screen.
+void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display) const {
+    if (message_.empty() || !draw || !display) return;
+    static const RGB565 kBar = MakeRgb565(0, 0, 0);
+    const Rect bar{0, 0, 8 + 6 * static_cast<int32_t>(message_.size()), 12};
+    draw->FillRect(&bar, &kBar, 0);
+    HostDisplay::PrintText(display, message_.c_str(), 4, 2);
+}

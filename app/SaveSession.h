@@ -1,0 +1,68 @@
+// The running game's saves: its battery memory and the console's EEPROM in
+// the save folder, and save states in ten slots (F5 save, F7 load, F6/F8
+// pick the slot).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "SaveStore.h"
+
+class CommandLine;
+class Draw2D;
+class Input;
+struct HostDisplayHandle;
+
+// --save-dir DIR and --state-dir DIR.
+void RegisterSaveOptions(CommandLine* commandLine, std::string* saveDir, std::string* stateDir);
+
+class SaveSession {
+public:
+    static constexpr int kSlots = 10;
+    // How long a line on the text layer stays: about 3 seconds.
+    static constexpr int kMessageFrames = 226;
+
+    // saveDir empty: the default folder; stateDir empty: the save folder.
+    void SetFolders(const std::string& saveDir, const std::string& stateDir);
+    bool Enabled() const { return enabled_; }
+
+    // After the cartridge is loaded and the machine reset: loads its battery
+    // file and the console's EEPROM file.
+    void Start(const std::string& romPath);
+    // After each console frame.
+    void Frame();
+    // Before the reset button acts, and at exit.
+    void Reset();
+    void Exit();
+    // F5-F8 as they are held now; each press acts once.
+    void Keys(const Input& input);
+    // The last line, for a few seconds, at the screen's top left.
+    void Draw(Draw2D* draw, HostDisplayHandle* display) const;
+
+    bool SaveState();
+    bool LoadState();
+    void PickSlot(int slot);
+    int Slot() const { return slot_; }
+    const std::string& Message() const { return message_; }
+    std::string BatteryPath() const { return battery_.Path(); }
+    std::string ConsolePath() const { return console_.Path(); }
+    std::string StatePath(int slot) const;
+
+private:
+    void Say(const std::string& text);
+    void Flush();
+
+    bool enabled_ = false;
+    bool started_ = false;
+    std::string saveDir_;
+    std::string stateDir_;
+    bool saveDirOk_ = false;
+    std::string name_;        // the cartridge file's name without its extension
+    uint32_t cartCrc_ = 0;
+    uint32_t cartSize_ = 0;
+    BatteryFile battery_;
+    BatteryFile console_;
+    int slot_ = 0;
+    bool held_[4] = {};
+    std::string message_;
+    int messageFrames_ = 0;
+};

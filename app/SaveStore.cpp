@@ -1,0 +1,235 @@
+#include "SaveStore.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTempTag = ".tmp-";
+
+std::string Reason() { return std::strerror(errno); }
+
+std::string FolderOf(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// ".NAME.tmp-XXXXXX": hidden, and never taken for a save by its extension.
+std::string TempPrefix(const std::string& path) {
+    const fs::path p(path);
+    return "." + p.filename().string() + kTempTag;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SyncFolder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::string DefaultSaveDir() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data) return std::string(data) + "/zebwin/saves";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.local/share/zebwin/saves";
+    return std::string();
+}
+
+bool PrepareFolder(const std::string& dir, std::string* error) {
+    if (dir.empty()) {
+        *error = "no save folder (HOME is not set; use --save-dir)";
+        return false;
+    }
+    // A folder still to be made is checked at its nearest existing parent.
+    fs::path existing = fs::absolute(dir);
+    std::error_code ec;
+    while (!fs::exists(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
+    if (!fs::is_directory(existing, ec)) {
+        *error = "cannot create " + dir + ": " + existing.string() + " is not a folder";
+        return false;
+    }
+    if (existing != fs::absolute(dir)) {
+        if (::access(existing.c_str(), W_OK | X_OK) != 0) {
+            *error = "cannot create " + dir + ": " + Reason();
+            return false;
+        }
+        return true;
+    }
+    std::string probe = dir + "/.zebwin-probe-XXXXXX";
+    const int fd = ::mkstemp(&probe[0]);
+    if (fd < 0) {
+        *error = "cannot write in " + dir + ": " + Reason();
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string* error) {
+    const std::string dir = FolderOf(path);
+    const std::string pattern = dir + "/" + TempPrefix(path) + "XXXXXX";
+    std::string temp = pattern;
+    int fd = ::mkstemp(&temp[0]);
+    if (fd < 0 && errno == ENOENT) {
+        // The folder is made with the first file that goes into it.
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        temp = pattern;
+        fd = ::mkstemp(&temp[0]);
+    }
+    if (fd < 0) {
+        *error = "cannot write " + path + ": " + Reason();
+        return false;
+    }
+    ::fchmod(fd, 0644);
+    bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
+    std::string why = ok ? std::string() : Reason();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = Reason();
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = Reason();
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        *error = "cannot write " + path + ": " + why;
+        return false;
+    }
+    // The rename is only durable once the folder's entry is on disk.
+    SyncFolder(dir);
+    return true;
+}
+
+ReadResult ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>* out, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // No such file, or a path through something that is not a folder.
+        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
+        *error = Reason();
+        return ReadResult::Failed;
+    }
+    out->clear();
+    uint8_t buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = Reason();
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        if (n == 0) break;
+        if (out->size() + static_cast<size_t>(n) > limit) {
+            *error = "larger than " + std::to_string(limit) + " bytes";
+            ::close(fd);
+            return ReadResult::TooLarge;
+        }
+        out->insert(out->end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+void RemoveLeftovers(const std::string& path) {
+    const std::string dir = FolderOf(path);
+    const std::string prefix = TempPrefix(path);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            ::unlink((dir + "/" + name).c_str());
+    }
+    ::closedir(d);
+}
+
+BatteryFile::Opened BatteryFile::Open(const std::string& path, uint8_t* memory, size_t size, std::string* message) {
+    path_ = path;
+    memory_ = memory;
+    size_ = size;
+    RemoveLeftovers(path);
+    std::vector<uint8_t> bytes;
+    std::string why;
+    const ReadResult read = ReadWholeFile(path, size, &bytes, &why);
+    Opened result = Opened::Missing;
+    if (read == ReadResult::Ok && bytes.size() == size) {
+        std::memcpy(memory, bytes.data(), size);
+        result = Opened::Loaded;
+    } else if (read != ReadResult::Missing) {
+        if (read != ReadResult::Failed) why = "it is not " + std::to_string(size) + " bytes long";
+        *message = "save file " + path + " not used (" + why + "); it is left as it is and nothing is saved";
+        blocked_ = true;
+        result = Opened::Refused;
+    }
+    written_.assign(memory, memory + size);
+    seen_ = written_;
+    return result;
+}
+
+bool BatteryFile::Write(std::string* message) {
+    if (!WriteFileAtomic(path_, memory_, size_, message)) {
+        const bool first = !failed_;
+        failed_ = true;
+        stillFrames_ = 0;  // the next try comes after another quiet spell
+        if (!first) message->clear();
+        return false;
+    }
+    failed_ = false;
+    written_.assign(memory_, memory_ + size_);
+    pending_ = false;
+    ++writes_;
+    return true;
+}
+
+bool BatteryFile::Tick(std::string* message) {
+    if (!Active()) return true;
+    if (++frame_ < kCheckEvery) return true;
+    frame_ = 0;
+    if (std::memcmp(seen_.data(), memory_, size_) != 0) {
+        seen_.assign(memory_, memory_ + size_);
+        pending_ = true;
+        stillFrames_ = 0;
+        return true;
+    }
+    stillFrames_ += kCheckEvery;
+    if (!pending_ || stillFrames_ < kIdleFrames) return true;
+    if (written_ == seen_) {
+        pending_ = false;
+        return true;
+    }
+    return Write(message);
+}
+
+bool BatteryFile::Flush(std::string* message) {
+    if (!Active() || std::memcmp(written_.data(), memory_, size_) == 0) return true;
+    failed_ = false;  // at exit and reset a failure is always told
+    return Write(message);
+}

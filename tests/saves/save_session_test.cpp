@@ -1,0 +1,355 @@
+// The application's saves with our own cartridges on the headless host:
+// battery memory across runs, resets and bad files, and save states.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EmulatorApp.h"
+#include "HeadlessHost.h"
+#include "Input.h"
+#include "StateFile.h"
+#include "ws.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kMagic = 0x5A42;  // what the boot counters keep in word 0
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Blocks the boot counters show in the top row: cells whose centre differs
+// from the row's far right.
+int ShownCount() {
+    const uint16_t* frame = ws_frame_buffer();
+    const uint16_t background = frame[4 * WS_SCREEN_WIDTH + WS_SCREEN_WIDTH - 4];
+    int count = 0;
+    while (count < 28 && frame[4 * WS_SCREEN_WIDTH + count * 8 + 4] != background) ++count;
+    return count;
+}
+
+// The count the battery file holds; -1 when the file is missing or not ours.
+int SavedCount(const fs::path& path) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    if (bytes.size() < 4 || (bytes[0] | bytes[1] << 8) != kMagic) return -1;
+    return bytes[2] | bytes[3] << 8;
+}
+
+class SaveSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        char pattern[] = "/tmp/zeb_session_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+        saves_ = dir_ / "saves";
+        host_ = std::make_unique<HeadlessHost>(5000);
+        ASSERT_TRUE(host_->Ok());
+    }
+    void TearDown() override {
+        app_.reset();
+        host_.reset();
+        fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Copies one of our cartridges into the test folder and starts it.
+    EmulatorApp& Start(const char* cart, const fs::path& saveDir = {}, const char* as = nullptr) {
+        app_.reset();
+        const fs::path rom = dir_ / (as ? as : cart);
+        if (!fs::exists(rom)) fs::copy_file(fs::path(ZEB_CARTRIDGE_DIR) / cart, rom);
+        app_ = std::make_unique<EmulatorApp>(host_->Context());
+        rom_ = rom.string();
+        app_->SetRomPath(rom_.c_str());
+        app_->SetSaveFolders(saveDir.empty() ? saves_.string() : saveDir.string(), "");
+        EXPECT_EQ(app_->Init(), 0);
+        EXPECT_TRUE(app_->Started());
+        return *app_;
+    }
+    void Run(int frames) {
+        for (int i = 0; i < frames; ++i) app_->RunFramesAt(app_->LastRunTime() + kConsoleFrameUs);
+    }
+    void Stop() {
+        app_->Exit();
+        app_.reset();
+    }
+    void Tap(int key) {
+        app_->input->KeyDown(key);
+        Run(1);
+        app_->input->KeyUp(key);
+        Run(1);
+    }
+    // Everything the state sections hold, to tell whether a load changed it.
+    static std::vector<uint8_t> Record() {
+        WsStateSection sections[32];
+        const int count = ws_state_sections(sections, 32);
+        std::vector<uint8_t> all;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* p = static_cast<const uint8_t*>(sections[i].data);
+            all.insert(all.end(), p, p + sections[i].size);
+        }
+        return all;
+    }
+
+    fs::path old_, dir_, saves_;
+    std::string rom_;
+    std::unique_ptr<HeadlessHost> host_;
+    std::unique_ptr<EmulatorApp> app_;
+};
+
+// Each start adds one boot to the battery memory, through SRAM or through
+// the EEPROM's command set: three runs in one folder count 3.
+TEST_F(SaveSessionTest, BootCountSurvivesThreeRuns) {
+    const struct {
+        const char* cart;
+        size_t bytes;
+    } cases[] = {{"sramboot.ws", 8192}, {"eepboot.ws", 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cart);
+        const fs::path sav = saves_ / (fs::path(c.cart).stem().string() + ".sav");
+        for (int run = 1; run <= 3; ++run) {
+            Start(c.cart);
+            Run(30);
+            EXPECT_EQ(ShownCount(), run);
+            Stop();
+            EXPECT_EQ(SavedCount(sav), run);
+            EXPECT_EQ(fs::file_size(sav), c.bytes);
+        }
+    }
+    // A cartridge without battery memory gets no file; the console's
+    // EEPROM was never changed, so it has none either.
+    Start("demo.ws");
+    Run(30);
+    Stop();
+    EXPECT_EQ(std::vector<std::string>({"eepboot.sav", "sramboot.sav"}), [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(saves_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }());
+}
+
+// Written once the game has left its memory alone for about two seconds,
+// without waiting for the exit; the reset key saves and keeps SRAM.
+TEST_F(SaveSessionTest, WrittenAfterAQuietSpellAndAtReset) {
+    const fs::path sav = saves_ / "sramboot.sav";
+    Start("sramboot.ws");
+    Run(100);
+    EXPECT_FALSE(fs::exists(sav)) << "not yet two seconds";
+    Run(100);
+    EXPECT_EQ(SavedCount(sav), 1);
+    ws_sram[2] = 7;  // as if the game had counted on
+    app_->input->KeyDown(KEY_9);
+    Run(1);
+    app_->input->KeyUp(KEY_9);
+    EXPECT_EQ(SavedCount(sav), 7);
+    Run(20);
+    EXPECT_EQ(ShownCount(), 8) << "the reset kept SRAM and the game booted again";
+}
+
+TEST_F(SaveSessionTest, BadSaveFilesAreLeftAlone) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;  // empty: a folder in the file's place
+    } cases[] = {
+        {"too short", std::vector<uint8_t>(100, 0x42)},
+        {"too long", std::vector<uint8_t>(8193, 0x42)},
+        {"unreadable", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(saves_);
+        fs::create_directories(saves_);
+        const fs::path sav = saves_ / "sramboot.sav";
+        if (c.bytes.empty()) fs::create_directory(sav);
+        else WriteBytes(sav, c.bytes);
+        testing::internal::CaptureStderr();
+        Start("sramboot.ws");
+        Run(400);
+        Stop();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("zebwin: save file " + sav.string() + " not used (", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        if (c.bytes.empty()) EXPECT_TRUE(fs::is_directory(sav));
+        else EXPECT_EQ(ReadBytes(sav), c.bytes);
+        EXPECT_EQ(ShownCount(), 1) << "blank memory";
+    }
+}
+
+TEST_F(SaveSessionTest, UnwritableFolderIsToldAtStartAndExit) {
+    WriteBytes(dir_ / "file", {1});
+    const fs::path bad = dir_ / "file" / "saves";
+    testing::internal::CaptureStderr();
+    Start("sramboot.ws", bad);
+    Run(30);
+    EXPECT_EQ(ShownCount(), 1) << "the game runs";
+    const std::string atStart = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    Stop();
+    const std::string atExit = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(atStart.rfind("zebwin: cannot create " + bad.string() + ": ", 0), 0u) << atStart;
+    EXPECT_NE(atStart.find("nothing will be saved\n"), std::string::npos) << atStart;
+    EXPECT_EQ(std::count(atStart.begin(), atStart.end(), '\n'), 1) << atStart;
+    EXPECT_EQ(atExit, "zebwin: nothing was saved: " + bad.string() + " cannot be written\n");
+}
+
+TEST_F(SaveSessionTest, StateKeysSaveLoadAndPickSlots) {
+    EmulatorApp& app = Start("demo.ws");
+    Run(10);
+    Tap(KEY_F8);
+    EXPECT_EQ(app.Saves().Message(), "Slot 1");
+    Tap(KEY_F7);
+    EXPECT_EQ(app.Saves().Message(), "State 1 is empty");
+    // Keys act after the update's frames have run.
+    app.input->KeyDown(KEY_F5);
+    Run(1);
+    const std::vector<uint8_t> saved = Record();
+    app.input->KeyUp(KEY_F5);
+    EXPECT_EQ(app.Saves().Message(), "State 1 saved");
+    EXPECT_TRUE(fs::exists(saves_ / "demo.st1"));
+    Run(40);
+    EXPECT_NE(Record(), saved);
+    app.input->KeyDown(KEY_F7);
+    Run(1);
+    EXPECT_EQ(app.Saves().Message(), "State 1 loaded");
+    EXPECT_EQ(Record(), saved);
+    app.input->KeyUp(KEY_F7);
+    for (int i = 0; i < 3; ++i) Tap(KEY_F6);
+    EXPECT_EQ(app.Saves().Message(), "Slot 8") << "slots wrap from 0 to 9";
+    // The line is on the screen's text layer for a few seconds, then gone.
+    Run(SaveSession::kMessageFrames);
+    EXPECT_EQ(app.Saves().Message(), "");
+}
+
+// A state from another cartridge, a damaged one and one from another
+// format version: one line each, and the running game is not touched.
+TEST_F(SaveSessionTest, ForeignAndDamagedStatesAreRefused) {
+    Start("vidmono.ws");
+    Run(5);
+    ASSERT_TRUE(app_->Saves().SaveState());
+    Stop();
+    EmulatorApp& app = Start("demo.ws");
+    Run(5);
+    ASSERT_TRUE(app.Saves().SaveState());
+    const std::vector<uint8_t> good = ReadBytes(saves_ / "demo.st0");
+
+    std::vector<uint8_t> flipped = good;
+    flipped[good.size() / 3] ^= 0x01;
+    std::vector<uint8_t> newer = good;
+    newer[8] = kStateVersion + 1;  // resealed below, so only the version is wrong
+    newer.resize(newer.size() - 4);
+    const uint32_t crc = Crc32(newer.data(), newer.size());
+    for (int i = 0; i < 4; ++i) newer.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    } cases[] = {
+        {"another cartridge", ReadBytes(saves_ / "vidmono.st0"), "made with another cartridge"},
+        {"one byte flipped", flipped, "damaged"},
+        {"another version", newer, "another version"},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 100), "damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(saves_ / "demo.st0", c.bytes);
+        Run(3);
+        const std::vector<uint8_t> before = Record();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(app.Saves().LoadState());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(app.Saves().Message(), "State 0 not loaded");
+        EXPECT_EQ(err.rfind("zebwin: State 0 not loaded from ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(Record(), before);
+    }
+    WriteBytes(saves_ / "demo.st0", good);
+    EXPECT_TRUE(app.Saves().LoadState());
+}
+
+struct FrameTrace {
+    std::vector<uint64_t> frames;
+    uint64_t audio = 1469598103934665603ull;
+};
+
+uint64_t Fnv(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// Every cartridge image the build assembled, in both folders.
+std::vector<fs::path> AllCartridges() {
+    std::vector<fs::path> carts;
+    for (const char* dir : {ZEB_CARTRIDGE_DIR, ZEB_TEST_CART_DIR}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().extension() == ".ws" || e.path().extension() == ".wsc") carts.push_back(e.path());
+    }
+    std::sort(carts.begin(), carts.end());
+    return carts;
+}
+
+// Save at frame N, run M frames, load, run M again: the same pictures and
+// sound, on every cartridge we have.
+TEST_F(SaveSessionTest, LoadedStateReplaysExactly) {
+    constexpr int kN = 50, kM = 60;
+    const std::vector<fs::path> carts = AllCartridges();
+    ASSERT_GE(carts.size(), 7u);
+    for (const fs::path& path : carts) {
+        SCOPED_TRACE(path.string());
+        fs::copy_file(path, dir_ / path.filename(), fs::copy_options::overwrite_existing);
+        EmulatorApp& app = Start(path.filename().string().c_str());
+        FrameTrace trace;
+        WsCallbacks callbacks;
+        callbacks.user = &trace;
+        callbacks.audio = [](void* user, const int16_t* stereo, uint32_t frames) {
+            FrameTrace* t = static_cast<FrameTrace*>(user);
+            t->audio = Fnv(stereo, frames * 4, t->audio);
+        };
+        ws_set_callbacks(callbacks);
+        // Buttons held in a pattern, so input state is part of what must match.
+        auto run = [&](int frames) {
+            std::vector<uint64_t> hashes;
+            for (int i = 0; i < frames; ++i) {
+                ws_set_buttons(static_cast<uint32_t>(i / 7) & 0x7F);
+                ws_run_frame(1);
+                hashes.push_back(Fnv(ws_frame_buffer(), WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT * 2, trace.audio));
+            }
+            return hashes;
+        };
+        run(kN);
+        ASSERT_TRUE(app.Saves().SaveState());
+        const std::vector<uint64_t> first = run(kM);
+        const std::vector<uint8_t> end = Record();
+        ASSERT_TRUE(app.Saves().LoadState());
+        const std::vector<uint64_t> second = run(kM);
+        EXPECT_EQ(first, second);
+        // Still pictures hash alike anyway; the whole machine must match too.
+        EXPECT_TRUE(Record() == end);
+        EXPECT_NE(first.front(), 0u);
+        ws_set_callbacks(WsCallbacks{});
+        Stop();
+    }
+}
+
+}  // namespace
