@@ -175,11 +175,11 @@ start:
     result 29, ax
     result 30, sp
 
-    ; 31: a word through ports 0x7E and 0x7F (plain storage)
+    ; 31: a word through ports 0x12 and 0x13 (screen 2 scroll, all 8 bits kept)
     mov ax, 0x55AA
-    out 0x7E, ax
+    out 0x12, ax
     xor ax, ax
-    in ax, 0x7E
+    in ax, 0x12
     result 31, ax
 
     ; 32: bit set on the V30MZ's own SET1 BX,5
@@ -234,6 +234,10 @@ sum_down:
 
 vblank:
     inc byte [VBL_COUNT]
+    push ax
+    mov al, 0x40
+    out IO_INT_STATUS, al           ; acknowledged, or it is taken again
+    pop ax
     iret
 
 table:  dw 1, 2, 3, 4, 5, 6, 7, 8

@@ -7,7 +7,7 @@
 ; Colours the end-to-end test relies on (palette words 0x0RGB):
 ;   background colour      0x113   (sky between the stars)
 ;   title and help bands   0x226
-;   ball body              0xF0F   (palette 8, index 3; only the ball uses it)
+;   ball body              0xF0F   (palette 12, index 3; only the ball uses it)
 ; Layout: bands on screen 2 rows 0-2 and 17, ball starts at 104, 64.
 
 %include "wscart.inc"
@@ -24,7 +24,7 @@ PALETTES        equ 0xFE00
 ; Variables.
 VAR_X           equ 0x0100          ; ball left
 VAR_Y           equ 0x0101          ; ball top
-VAR_PAL         equ 0x0102          ; ball palette 0-3 (8-11 on screen)
+VAR_PAL         equ 0x0102          ; ball palette 0-3 (12-15 on screen)
 VAR_PREV        equ 0x0103          ; last A / B / START bits, for edges
 VAR_DIR         equ 0x0104          ; scroll step per frame: 1 or 0xFF
 VAR_PAUSED      equ 0x0105
@@ -95,7 +95,7 @@ start:
     add ax, ENTRY(T_SKY_A, 0)
     jmp .put1
 .ground:
-    mov ax, ENTRY(T_GROUND, 15)
+    mov ax, ENTRY(T_GROUND, 4)
 .put1:
     stosw
     inc dx
@@ -105,10 +105,11 @@ start:
     cmp bx, 32
     jb .map1_row
 
-    ; Screen 2: transparent, bands at the top and bottom.
+    ; Screen 2: transparent (index 0 in a palette from 4-7 or 12-15),
+    ; bands at the top and bottom.
     mov di, MAP2
     mov cx, 32 * 32
-    xor ax, ax
+    mov ax, ENTRY(T_EMPTY, 4)
     rep stosw
     mov di, MAP2
     mov ax, ENTRY(T_BAND, 1)
@@ -119,11 +120,11 @@ start:
     rep stosw
     mov si, title_text
     mov di, MAP2 + 64
-    mov dl, 1                       ; rainbow: palettes 1-6 in turn
+    mov dl, 1                       ; rainbow: palettes 1-3, 5-7 in turn
     call print
     mov si, help_text
     mov di, MAP2 + 17 * 64
-    mov dl, 7
+    mov dl, 8
     call print
 
     ; Variables.
@@ -175,7 +176,7 @@ idle:
     jmp idle
 
 ; Writes the zero-terminated text at CS:SI into the map at DI. DL is the
-; palette; 1 means cycle through palettes 1-6, one per letter.
+; palette; 1 means cycle through palettes 1-3 and 5-7, one per letter.
 print:
     push ds
     push cs
@@ -194,7 +195,11 @@ print:
     cmp dl, 1
     jne .next
     inc dh
-    cmp dh, 7
+    cmp dh, 4                       ; the ground's
+    jne .not_ground
+    inc dh
+.not_ground:
+    cmp dh, 8
     jb .next
     mov dh, 1
     jmp .next
@@ -205,6 +210,7 @@ print:
 ; The ball's four sprites from VAR_X, VAR_Y and VAR_PAL; drawn over screen 2.
 update_sprites:
     mov bl, [VAR_PAL]
+    add bl, 4                       ; sprite palettes 12-15: index 0 transparent
     shl bl, 1                       ; palette sits in bits 9-11
     or bl, 0x20                     ; priority: above screen 2
     mov di, SPRITES
@@ -347,12 +353,15 @@ palette_data:
     ; 0: sky. Index 0 is the background colour (port 0x01 = 0).
     dw 0x113, 0x668, 0xFFF, 0xAAC
     times 12 dw 0
-    ; 1-6: title letters on the band colour (index 2), one colour each.
+    ; 1-3, 5-7: title letters on the band colour (index 2), one colour each.
     dw 0, 0, 0x226, 0xF44
     times 12 dw 0
     dw 0, 0, 0x226, 0xFA0
     times 12 dw 0
     dw 0, 0, 0x226, 0xFF4
+    times 12 dw 0
+    ; 4: ground stripes.
+    dw 0, 0x163, 0x2A4, 0x4D6
     times 12 dw 0
     dw 0, 0, 0x226, 0x4F4
     times 12 dw 0
@@ -360,10 +369,11 @@ palette_data:
     times 12 dw 0
     dw 0, 0, 0x226, 0xA8F
     times 12 dw 0
-    ; 7: help text.
+    ; 8: help text.
     dw 0, 0, 0x226, 0xFFF
     times 12 dw 0
-    ; 8-11: the ball; A cycles them. Index 1 eyes, 2 outline, 3 body.
+    times 3 * 16 dw 0
+    ; 12-15: the ball; A cycles them. Index 1 eyes, 2 outline, 3 body.
     dw 0, 0xFFF, 0x400, 0xF0F
     times 12 dw 0
     dw 0, 0xFFF, 0x420, 0xF80
@@ -371,10 +381,6 @@ palette_data:
     dw 0, 0xFFF, 0x044, 0x0FF
     times 12 dw 0
     dw 0, 0xFFF, 0x440, 0xFF0
-    times 12 dw 0
-    times 3 * 16 dw 0
-    ; 15: ground stripes.
-    dw 0, 0x163, 0x2A4, 0x4D6
     times 12 dw 0
 palette_end:
 

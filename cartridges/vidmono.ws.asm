@@ -124,7 +124,7 @@ port_data:
     db 0x31, 0x35
     db 0x38, 0x10                   ; palette 12: 0 1 2 0
     db 0x39, 0x02
-    db IO_BACK_COLOR, 0x40          ; palette 4, index 0: shade 7
+    db IO_BACK_COLOR, 0x07          ; shade-table entry 7
     db IO_MAP_BASE, 0x21
     db IO_SCR2_WIN_X0, 0
     db IO_SCR2_WIN_Y0, SPLIT_LINE
@@ -132,7 +132,7 @@ port_data:
     db IO_SCR2_WIN_Y1, 143
     db IO_SPR_WIN_X0, 40
     db IO_SPR_WIN_Y0, 0
-    db IO_SPR_WIN_X1, 48
+    db IO_SPR_WIN_X1, 47            ; edges inclusive
     db IO_SPR_WIN_Y1, 144
     db IO_SPR_BASE, SPRITES / 512
     db IO_SPR_FIRST, 0
@@ -152,11 +152,13 @@ tile_data:
 tile_end:
 
 sprite_data:
-    SPRITE T_QUAD, 8, 1, 1, 0, 0, 36, 20          ; 0: window-clipped
-    SPRITE T_QUAD, 12, 0, 1, 1, 0, 60, 20         ; 1: hflip
-    SPRITE T_QUAD, 8, 1, 1, 0, 1, 36, 100         ; 2: window-clipped, vflip
-    SPRITE T_STRIPES, 12, 0, 0, 0, 0, 200, 30     ; 3: under screen 2
-    SPRITE T_STRIPES, 12, 0, 0, 0, 0, 200, 90     ; 4: no screen 2 here
+    ; With the sprite window on, flag 0 shows a sprite inside it only and
+    ; flag 1 outside it only.
+    SPRITE T_QUAD, 8, 0, 1, 0, 0, 36, 20          ; 0: window-clipped
+    SPRITE T_QUAD, 12, 1, 1, 1, 0, 60, 20         ; 1: hflip
+    SPRITE T_QUAD, 8, 0, 1, 0, 1, 36, 100         ; 2: window-clipped, vflip
+    SPRITE T_STRIPES, 12, 1, 0, 0, 0, 200, 30     ; 3: under screen 2
+    SPRITE T_STRIPES, 12, 1, 0, 0, 0, 200, 90     ; 4: no screen 2 here
 sprite_end:
 
     WS_FOOTER start, 0x00, 0, 0x02, 0x00, 0x04

@@ -212,6 +212,21 @@ void ws_cpu_interrupt(uint32_t vector_address) {
   enter_interrupt(vector_address);
 }
 
+namespace {
+
+// From the end of the interrupted instruction to the handler's first one.
+constexpr int32_t kHardwareInterruptCycles = 40;
+
+// The interrupt controller's request, taken with IF set; the vector comes
+// from the controller (ws_irq.cpp keeps both in the record).
+[[gnu::noinline]] void take_hardware_interrupt() {
+  const int32_t before = ws_cpu_cycles;
+  enter_interrupt(uint32_t(ws_irq.vector) * 4);
+  ws_cpu_cycles = before - kHardwareInterruptCycles;
+}
+
+}  // namespace
+
 void ws_cpu_reset() {
   std::memset(&ws_cpu, 0, sizeof ws_cpu);
   ws_cpu_no_idle_skip = 0;
@@ -243,8 +258,15 @@ constexpr int64_t kFreeInstructionLimit = 256;
 
 int32_t ws_cpu_run(int32_t budget) {
   ws_cpu_cycles = budget;
+  // Halted: the whole run passes unless the controller requests.
+  if (ws_cpu.halted) {
+    if (!ws_irq.request) return budget > 0 ? budget : 0;
+    ws_cpu.halted = 0;
+  }
   int64_t steps_left = int64_t(budget) + kFreeInstructionLimit;
   while (ws_cpu_cycles > 0) {
+    // Hardware interrupts are accepted between instructions.
+    if (__builtin_expect(ws_irq.request & ws_cpu.int_flag, 0)) take_hardware_interrupt();
     ws_cpu_op_table[ws_cpu_fetch8()]();
     if (--steps_left == 0) {
       ws_cpu_cycles = 0;

@@ -26,6 +26,7 @@ struct ws_cpu_record {
   uint8_t trap_flag;
   uint8_t int_flag;
   uint8_t dir_flag;
+  uint8_t halted;        // after HLT, until the interrupt controller requests
 };
 
 // Decode and execution state; ws_cpu_reset leaves it alone except the

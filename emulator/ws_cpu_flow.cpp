@@ -387,6 +387,14 @@ void ws_op_lock() {
   ws_cpu_cycles -= 1;
 }
 
-// No halt state: the slice ends and the next one resumes after HLT.
-void ws_op_hlt() { ws_cpu_cycles = 0; }
+// Waits for the interrupt controller's request: the rest of the run passes
+// halted (ws_cpu_run). A request already there, IF clear, falls through.
+void ws_op_hlt() {
+  if (ws_irq.request) {
+    ws_cpu_cycles -= 12;
+    return;
+  }
+  ws_cpu.halted = 1;
+  ws_cpu_cycles = 0;
+}
 

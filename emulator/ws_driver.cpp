@@ -1,5 +1,5 @@
-// Machine driver: runs the CPU in two slices per scanline, renders the
-// line when asked and raises the line-driven interrupts.
+// Machine driver: runs the CPU for one scanline at a time, renders the line
+// when asked and signals the line events to the interrupt controller.
 #include "ws_driver.h"
 
 #include "ws.h"
@@ -7,6 +7,7 @@
 
 #include "ws_cpu.h"
 #include "ws_io.h"
+#include "ws_irq.h"
 #include "ws_memory.h"
 #include "ws_sound.h"
 #include "ws_state.h"
@@ -14,20 +15,18 @@
 
 namespace {
 
-constexpr int kLineMatch = 4;
-constexpr int kFrameWrap = 5;
-constexpr int kVerticalBlank = 6;
-constexpr int kLineTimer = 7;
-
-uint32_t next_random() {
-  ws_random_state = ws_random_state * 214013u + 2531011u;
-  return (ws_random_state >> 16) & 0x7FFF;
-}
-
-// The driver's own port writes bypass ws_port_write and its side effects.
-void raise(int n) {
-  ws_ports[WS_PORT_INT_ACK] &= static_cast<uint8_t>(~(0x10 << (n - 4)));
-  ws_cpu_interrupt(static_cast<uint32_t>(ws_ports[WS_PORT_INT_BASE]) * 4 + static_cast<uint32_t>(n) * 4);
+// Runs `budget` cycles of the line less what the CPU ran past the previous
+// part; an instruction (or a DMA) longer than a whole part uses up later
+// parts and lines, so lines keep their length on average and every line
+// still happens.
+void run_part(int32_t budget) {
+  int32_t& over = ws_machine.driver.overshoot;
+  if (over >= budget) {
+    over -= budget;
+    return;
+  }
+  const int32_t left = budget - over;
+  over = ws_cpu_run(left) - left;
 }
 
 }  // namespace
@@ -43,45 +42,34 @@ uint32_t ws_cycles_per_line() {
 void ws_reset() {
   ws_memory_reset();
   ws_io_reset();
+  ws_irq_reset();
   ws_sound_reset();
   ws_video_reset();
   ws_cpu_reset();
   ws_cpu_set_reg(6, 0x2000);
+  ws_machine.driver.overshoot = 0;
 }
 
 int ws_run_line(uint16_t* framebuffer, int render) {
   ws_ports[WS_PORT_LINE_CUR] = ws_current_line;
 
-  // Each call counts only its own slices: carrying the overshoot and the
-  // random extension would now and then advance two lines at once and
-  // skip that line's line-match interrupt.
-  uint32_t per_line = ws_cycles_per_line();
-  uint32_t c = static_cast<uint32_t>(ws_cpu_run(static_cast<int32_t>(per_line / 2 + (next_random() & 7))));
-  c += static_cast<uint32_t>(ws_cpu_run(static_cast<int32_t>(per_line / 2 + (next_random() & 7))));
-  uint32_t lines = c >= 2 * per_line ? c / per_line : 1;
+  // Two halves, so a port write shows in the other units within half a line.
+  const int32_t per_line = static_cast<int32_t>(ws_cycles_per_line());
+  run_part(per_line / 2);
+  run_part(per_line - per_line / 2);
 
-  bool vblank = false;
-  for (uint32_t k = 0; k < lines; ++k) {
-    if (render && framebuffer) ws_video_render_line(framebuffer);
-    ++ws_current_line;
-    if (ws_current_line == WS_SCREEN_HEIGHT) vblank = true;
-  }
+  if (render && framebuffer) ws_video_render_line(framebuffer);
+  ws_irq_end_of_line();
 
-  if (ws_current_line > WS_LINES_PER_FRAME - 1) {
-    ws_current_line = 0;
-    if ((ws_ports[WS_PORT_INT_ENABLE] & 0x20) && ws_ports[WS_PORT_VTIMER_RELOAD + 1] != 0x35) raise(kFrameWrap);
-  }
+  // Cycle 0 of the next line.
+  ++ws_current_line;
+  if (ws_current_line > WS_LINES_PER_FRAME - 1) ws_current_line = 0;
   ws_ports[WS_PORT_LINE_CUR] = ws_current_line;
-  if (vblank && (ws_ports[WS_PORT_INT_ENABLE] & 0x40)) raise(kVerticalBlank);
-
-  if (ws_ports[WS_PORT_HTIMER_RELOAD] != 0 && (ws_ports[WS_PORT_INT_ENABLE] & 0x80)) {
-    if (ws_ports[WS_PORT_HTIMER_RELOAD + 1] == 0) ws_ports[WS_PORT_HTIMER_RELOAD + 1] = ws_ports[WS_PORT_HTIMER_RELOAD];
-    if (ws_ports[WS_PORT_HTIMER_RELOAD + 1] != 0) --ws_ports[WS_PORT_HTIMER_RELOAD + 1];
-    if (ws_ports[WS_PORT_HTIMER_RELOAD + 1] == 0 && (ws_ports[WS_PORT_INT_ENABLE] & 0x80)) raise(kLineTimer);
-  }
-
-  if (ws_ports[WS_PORT_LINE_CUR] == ws_ports[WS_PORT_LINE_CMP] && (ws_ports[WS_PORT_INT_ENABLE] & 0x10)) raise(kLineMatch);
-  return vblank ? 1 : 0;
+  if (ws_current_line == ws_ports[WS_PORT_LINE_CMP]) ws_irq_raise(WS_INT_LINE_MATCH);
+  if (ws_current_line != WS_SCREEN_HEIGHT) return 0;
+  ws_irq_vertical_blank();
+  ws_video_latch_sprites();
+  return 1;
 }
 
 void ws_set_system(int selection) {

@@ -7,6 +7,7 @@
 #include "ws_driver.h"
 #include "ws_eeprom.h"
 #include "ws_io.h"
+#include "ws_irq.h"
 #include "ws_memory.h"
 #include "ws_ports.h"
 #include "ws_sound.h"

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "ws_bus.h"
+#include "ws_cpu.h"
 #include "ws_eeprom.h"
+#include "ws_irq.h"
 #include "ws_memory.h"
 #include "ws.h"
 #include "ws_ports.h"
@@ -35,35 +37,173 @@ const uint8_t ws_port_init_values[0x100] = {
 
 namespace {
 
-uint8_t keypad(uint8_t v) {
-    auto b = [](int button) { return uint8_t(ws_buttons[button] != 0); };
-    uint8_t low;
-    if (v & 0x40)
-        low = ws_rotated ? b(WS_BUTTON_START) << 1
-                         : b(WS_BUTTON_B) << 3 | b(WS_BUTTON_A) << 2 | b(WS_BUTTON_START) << 1;
-    else if (v & 0x20)
-        low = ws_rotated ? b(WS_BUTTON_B) << 2 | b(WS_BUTTON_A)
-                         : b(WS_BUTTON_X4) << 3 | b(WS_BUTTON_X3) << 2 | b(WS_BUTTON_X2) << 1 | b(WS_BUTTON_X1);
-    else if (v & 0x10)
-        low = ws_rotated ? b(WS_BUTTON_X3) << 3 | b(WS_BUTTON_X2) << 2 | b(WS_BUTTON_X1) << 1 | b(WS_BUTTON_X4)
-                         : 0;
-    else
-        return ws_port_read_default(WS_PORT_KEYPAD);
-    return uint8_t((v & 0xF0) | low);
+// What a read returns of each port: the bits it keeps on the mono display
+// (a mono console, or a Color in mono mode) and in colour mode, and on which
+// consoles the port exists at all. A port a console lacks reads its open
+// bus and ignores writes.
+enum PortWhere : uint8_t { kNowhere, kEverywhere, kColorConsole, kColorMode };
+
+struct PortRule {
+    uint8_t mono, color;
+    PortWhere where;
+};
+
+struct PortTable {
+    PortRule rule[0x100];
+};
+
+constexpr PortTable make_port_table() {
+    PortTable t{};
+    auto set = [&t](int first, int last, uint8_t mono, uint8_t color, PortWhere where) {
+        for (int p = first; p <= last; ++p) t.rule[p] = PortRule{mono, color, where};
+    };
+    // Display
+    set(0x00, 0x00, 0x3F, 0x3F, kEverywhere);
+    set(0x01, 0x01, 0x07, 0xFF, kEverywhere);
+    set(0x02, 0x03, 0xFF, 0xFF, kEverywhere);
+    set(0x04, 0x04, 0x1F, 0x3F, kEverywhere);
+    set(0x05, 0x05, 0x7F, 0x7F, kEverywhere);
+    set(0x06, 0x06, 0xFF, 0xFF, kEverywhere);
+    set(0x07, 0x07, 0x77, 0xFF, kEverywhere);
+    set(0x08, 0x13, 0xFF, 0xFF, kEverywhere);
+    set(0x14, 0x14, 0xF1, 0x03, kEverywhere);
+    set(0x15, 0x15, 0x3F, 0x3F, kEverywhere);
+    set(0x16, 0x17, 0xFF, 0xFF, kEverywhere);
+    set(0x18, 0x18, 0x00, 0x00, kEverywhere);
+    set(0x1A, 0x1A, 0xFF, 0xFF, kEverywhere);
+    set(0x1C, 0x1F, 0xFF, 0xFF, kEverywhere);
+    set(0x20, 0x3F, 0x77, 0x77, kEverywhere);
+    // Palettes 4-7 and 12-15 keep no entry 0.
+    for (int p = 4; p < 16; p += (p == 7 ? 5 : 1)) set(0x20 + 2 * p, 0x20 + 2 * p, 0x70, 0x70, kEverywhere);
+    // General DMA, sound DMA
+    set(0x40, 0x40, 0xFE, 0xFE, kColorMode);
+    set(0x41, 0x41, 0xFF, 0xFF, kColorMode);
+    set(0x42, 0x42, 0x0F, 0x0F, kColorMode);
+    set(0x43, 0x43, 0x00, 0x00, kColorMode);
+    set(0x44, 0x44, 0xFE, 0xFE, kColorMode);
+    set(0x45, 0x45, 0xFF, 0xFF, kColorMode);
+    set(0x46, 0x46, 0xFE, 0xFE, kColorMode);
+    set(0x47, 0x47, 0xFF, 0xFF, kColorMode);
+    set(0x48, 0x48, 0x40, 0x40, kColorMode);
+    set(0x4A, 0x4B, 0xFF, 0xFF, kColorMode);
+    set(0x4C, 0x4C, 0x0F, 0x0F, kColorMode);
+    set(0x4E, 0x4F, 0xFF, 0xFF, kColorMode);
+    set(0x50, 0x50, 0x0F, 0x0F, kColorMode);
+    set(0x52, 0x52, 0xDF, 0xDF, kColorMode);
+    // Colour mode and wait states, power, Hyper Voice
+    set(0x60, 0x60, 0xEB, 0xEB, kColorConsole);
+    set(0x62, 0x62, 0x00, 0x00, kColorConsole);
+    set(0x64, 0x6A, 0xFF, 0xFF, kColorConsole);
+    set(0x6B, 0x6B, 0x6F, 0x6F, kColorConsole);
+    // Sound
+    for (int p = 0x80; p <= 0x86; p += 2) {
+        set(p, p, 0xFF, 0xFF, kEverywhere);
+        set(p + 1, p + 1, 0x07, 0x07, kEverywhere);
+    }
+    set(0x88, 0x8C, 0xFF, 0xFF, kEverywhere);
+    set(0x8D, 0x8D, 0x1F, 0x1F, kEverywhere);
+    set(0x8E, 0x8E, 0x17, 0x17, kEverywhere);
+    set(0x8F, 0x8F, 0xFF, 0xFF, kEverywhere);
+    set(0x90, 0x90, 0xEF, 0xEF, kEverywhere);
+    set(0x91, 0x91, 0x8F, 0x8F, kEverywhere);
+    set(0x92, 0x92, 0xFF, 0xFF, kEverywhere);
+    set(0x93, 0x93, 0x7F, 0x7F, kEverywhere);
+    set(0x94, 0x94, 0x0F, 0x0F, kEverywhere);
+    set(0x95, 0x96, 0xFF, 0xFF, kEverywhere);
+    set(0x97, 0x97, 0x03, 0x03, kEverywhere);
+    set(0x98, 0x98, 0xFF, 0xFF, kEverywhere);
+    set(0x99, 0x99, 0x03, 0x03, kEverywhere);
+    set(0x9A, 0x9A, 0xFF, 0xFF, kEverywhere);
+    set(0x9B, 0x9B, 0x07, 0x07, kEverywhere);
+    set(0x9E, 0x9E, 0x03, 0x03, kColorConsole);
+    // System, timers, interrupts, serial, keypad, console EEPROM; the
+    // interrupt unit masks its own ports.
+    set(0xA0, 0xA0, 0x8D, 0x8D, kEverywhere);
+    set(0xA2, 0xAB, 0xFF, 0xFF, kEverywhere);
+    set(0xB0, 0xB7, 0xFF, 0xFF, kEverywhere);
+    set(0xBA, 0xBE, 0xFF, 0xFF, kEverywhere);
+    // Cartridge: the mapper's own rules
+    set(0xC0, 0xFF, 0xFF, 0xFF, kEverywhere);
+    return t;
 }
 
+constexpr PortTable kPorts = make_port_table();
+
+bool color_display() { return ws_color_mode && (ws_ports[WS_PORT_SYSTEM_CTRL2] & 0x80); }
+
+bool port_present(uint8_t p) {
+    switch (kPorts.rule[p].where) {
+        case kEverywhere: return true;
+        case kColorConsole: return ws_color_mode != 0;
+        case kColorMode: return color_display();
+        default: return false;
+    }
+}
+
+uint8_t port_mask(uint8_t p) { return color_display() ? kPorts.rule[p].color : kPorts.rule[p].mono; }
+
+// Nothing drives the data lines of a missing port.
+uint8_t open_bus() { return ws_color_mode ? 0x00 : 0x90; }
+
+uint8_t keypad_row(uint8_t row) {
+    auto b = [](int button) { return uint8_t(ws_buttons[button] != 0); };
+    switch (row) {
+        case 0x40:
+            return ws_rotated ? b(WS_BUTTON_START) << 1
+                              : b(WS_BUTTON_B) << 3 | b(WS_BUTTON_A) << 2 | b(WS_BUTTON_START) << 1;
+        case 0x20:
+            return ws_rotated ? b(WS_BUTTON_B) << 2 | b(WS_BUTTON_A)
+                              : b(WS_BUTTON_X4) << 3 | b(WS_BUTTON_X3) << 2 | b(WS_BUTTON_X2) << 1 | b(WS_BUTTON_X1);
+        default:
+            return ws_rotated ? b(WS_BUTTON_X3) << 3 | b(WS_BUTTON_X2) << 2 | b(WS_BUTTON_X1) << 1 | b(WS_BUTTON_X4)
+                              : 0;
+    }
+}
+
+// Selected rows are ORed.
+uint8_t keypad(uint8_t v) {
+    uint8_t low = 0;
+    for (uint8_t row = 0x10; row <= 0x40; row <<= 1)
+        if (v & row) low |= keypad_row(row);
+    return uint8_t((v & 0x70) | low);
+}
+
+uint32_t dma_word(uint8_t port) { return uint32_t(ws_ports[port + 1]) << 8 | ws_ports[port]; }
+
+// ROM only while it answers in one cycle, and internal RAM; never SRAM.
+bool dma_can_read(uint32_t address) {
+    const uint32_t bank = address >> 16;
+    if (bank == 0) return true;
+    if (bank == 1) return false;
+    return (ws_ports[WS_PORT_SYSTEM_CTRL1] & 0x08) == 0;
+}
+
+// Words into internal RAM. The CPU waits for it: 5 cycles to start and 2
+// per word, taken from the running program.
 void run_dma() {
-    uint32_t source = uint32_t(ws_ports[WS_PORT_DMA_SRC + 2]) << 16 | uint32_t(ws_ports[WS_PORT_DMA_SRC + 1]) << 8 | ws_ports[WS_PORT_DMA_SRC];
-    uint32_t dest = uint32_t(ws_ports[0x43]) << 16 | uint32_t(ws_ports[WS_PORT_DMA_DST + 1]) << 8 | ws_ports[WS_PORT_DMA_DST];
-    const uint32_t count = uint32_t(ws_ports[WS_PORT_DMA_LEN + 1]) << 8 | ws_ports[WS_PORT_DMA_LEN];
-    for (uint32_t i = 0; i < count; ++i) ws_mem_write8(dest++, ws_mem_read8(source++));
-    ws_ports[WS_PORT_DMA_LEN] = 0;
-    ws_ports[WS_PORT_DMA_LEN + 1] = 0;
+    uint32_t source = (uint32_t(ws_ports[WS_PORT_DMA_SRC + 2] & 0x0F) << 16 | dma_word(WS_PORT_DMA_SRC)) & 0xFFFFE;
+    uint16_t dest = uint16_t(dma_word(WS_PORT_DMA_DST) & 0xFFFE);
+    uint16_t length = uint16_t(dma_word(WS_PORT_DMA_LEN) & 0xFFFE);
+    const bool down = ws_ports[WS_PORT_DMA_CTRL] & 0x40;
+    if (length) {
+        ws_cpu_cycles -= 5;
+        while (length && dma_can_read(source)) {
+            ws_mem_write8(dest, ws_mem_read8(source));
+            ws_mem_write8(uint16_t(dest + 1), ws_mem_read8(source + 1));
+            source = (down ? source - 2 : source + 2) & 0xFFFFF;
+            dest = uint16_t(down ? dest - 2 : dest + 2);
+            length = uint16_t(length - 2);
+            ws_cpu_cycles -= 2;
+        }
+    }
     ws_ports[WS_PORT_DMA_SRC] = uint8_t(source);
     ws_ports[WS_PORT_DMA_SRC + 1] = uint8_t(source >> 8);
+    ws_ports[WS_PORT_DMA_SRC + 2] = uint8_t(source >> 16);
     ws_ports[WS_PORT_DMA_DST] = uint8_t(dest);
     ws_ports[WS_PORT_DMA_DST + 1] = uint8_t(dest >> 8);
-    ws_ports[WS_PORT_DMA_CTRL] = 0;
+    ws_ports[WS_PORT_DMA_LEN] = uint8_t(length);
+    ws_ports[WS_PORT_DMA_LEN + 1] = uint8_t(length >> 8);
+    ws_ports[WS_PORT_DMA_CTRL] &= 0x7F;
 }
 
 bool is_sound_port(uint8_t p) { return (p >= 0x4E && p <= 0x51) || (p >= 0x80 && p <= 0x94); }
@@ -88,22 +228,34 @@ void ws_io_reset() {
     ws_memory_map_changed();
 }
 
+uint16_t ws_io_selected_keys() {
+    const uint8_t select = ws_ports[WS_PORT_KEYPAD];
+    uint16_t keys = 0;
+    for (int row = 0; row < 3; ++row) {
+        const uint8_t one = uint8_t(0x10 << row);
+        if (select & one) keys |= uint16_t(keypad_row(one) << (row * 4));
+    }
+    return keys;
+}
+
 void ws_io_toggle_rotation() { ws_rotated = !ws_rotated; }
 
 uint8_t ws_port_read_default(uint32_t port) {
     const uint8_t p = uint8_t(port);
-    const uint8_t v = ws_ports[p];
+    if (!port_present(p)) return open_bus();
+    const uint8_t v = uint8_t(ws_ports[p] & port_mask(p));
     if (p != WS_PORT_SYSTEM_CTRL1) return v;
-    return ws_color_mode ? uint8_t(v | 0x02) : uint8_t(v & ~0x02);
+    return ws_color_mode ? uint8_t(v | 0x02) : v;
 }
 
 uint8_t ws_port_read(uint32_t port) {
     const uint8_t p = uint8_t(port);
+    if (ws_irq_owns_port(p)) return ws_irq_port_read(p);
     const uint8_t v = ws_ports[p];
     switch (p) {
-        case WS_PORT_VTIMER_COUNT: return 0xFF;
-        case WS_PORT_SERIAL_STATUS: return v < 0x80 ? 0x00 : v < 0xC0 ? 0x84 : 0xC4;
         case WS_PORT_KEYPAD: return keypad(v);
+        case WS_PORT_SND_RANDOM: return uint8_t(ws_machine.sound.noise_lfsr);
+        case WS_PORT_SND_RANDOM + 1: return uint8_t(ws_machine.sound.noise_lfsr >> 8 & 0x7F);
         case WS_PORT_IEEP_DATA:
         case WS_PORT_IEEP_DATA + 1:
         case WS_PORT_IEEP_CTRL:
@@ -117,16 +269,32 @@ uint8_t ws_port_read(uint32_t port) {
     }
 }
 
+// Every write acts, the same value again included.
 void ws_port_write(uint32_t port, uint8_t value) {
     // Word OUTs to 0xFF and OUT DX reach here with numbers above 0xFF; like
     // the reads, the port decoder only sees the low 8 bits.
     const uint8_t p = uint8_t(port);
+    if (!port_present(p)) return;
+    if (ws_irq_owns_port(p)) {
+        ws_irq_port_write(p, value);
+        return;
+    }
     if (ws_eeprom_is_port(p)) {
         ws_ports[p] = value;
         ws_eeprom_port_write(p, value);
         return;
     }
-    if (ws_ports[p] == value) return;
+    switch (p) {
+        // The line counter and the noise register are the hardware's own.
+        case WS_PORT_LINE_CUR:
+        case WS_PORT_SND_RANDOM:
+        case WS_PORT_SND_RANDOM + 1: return;
+        // Bits 0 and 7 stay set once set; bit 1 is the console's.
+        case WS_PORT_SYSTEM_CTRL1:
+            ws_ports[p] = uint8_t((ws_ports[p] & 0x81) | (value & 0x0D));
+            return;
+        default: break;
+    }
     ws_ports[p] = value;
     switch (p) {
         case WS_PORT_BANK_ROM_LINEAR:
@@ -135,6 +303,11 @@ void ws_port_write(uint32_t port, uint8_t value) {
         case WS_PORT_BANK_ROM1: ws_memory_map_changed(); break;
         case WS_PORT_DMA_CTRL:
             if (value & 0x80) run_dma();
+            break;
+        case WS_PORT_SND_NOISE:
+            // Bit 3 clears the noise register and itself.
+            if (value & 0x08) ws_machine.sound.noise_lfsr = 0;
+            ws_sound_port_write(p, value);
             break;
         default:
             if (is_sound_port(p)) ws_sound_port_write(p, value);

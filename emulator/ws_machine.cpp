@@ -31,7 +31,6 @@ void power_on(uint8_t* image, uint32_t size, bool color) {
     delete[] s_image;
     s_image = image;
     ws_apply_game_fixes();
-    ws_random_state = 1;
     ws_io_init();
     ws_sound_init();
     ws_video_init();
@@ -120,7 +119,8 @@ int ws_state_sections(WsStateSection* out, int max) {
         {"cpu", &m.cpu, sizeof m.cpu},          {"memory", &m.memory, sizeof m.memory},
         {"io", &m.io, sizeof m.io},             {"eeprom", &m.eeprom, sizeof m.eeprom},
         {"video", &m.video, sizeof m.video},
-        {"sound", &m.sound, sizeof m.sound},    {"driver", &m.driver, sizeof m.driver},
+        {"sound", &m.sound, sizeof m.sound},    {"irq", &m.irq, sizeof m.irq},
+        {"driver", &m.driver, sizeof m.driver},
         {"system", &m.system, sizeof m.system}, {"cart", &m.cart, sizeof m.cart},
     };
     const int count = int(sizeof all / sizeof all[0]);

@@ -65,20 +65,36 @@ struct WsEepromState {
 };
 
 struct WsVideoState {
-    uint8_t mode;                    // 2: 2-bit, 6: 4-bit planar, 7: 4-bit packed
+    uint8_t mode;                    // 0: mono display; colour 2: 2-bit, 6: 4-bit planar, 7: 4-bit packed
     uint8_t shade_lut[8];            // from ports 0x1C-0x1F
     uint16_t mono_palette[16][4];    // from ports 0x20-0x3F
     uint16_t color_palette[256];     // RGB555, from RAM 0xFE00-0xFFFF
+    // The sprite table as copied at line 144: what the next frame draws.
+    uint8_t sprites[512];
+    uint8_t sprite_first;            // port 0x05 then
+    uint8_t sprite_count;            // port 0x06 then
 };
 
 struct WsSoundState {
     int32_t wave_base;               // RAM offset of the 64-byte wave area, -1 when none
+    uint16_t noise_lfsr;             // channel 4's 15-bit shift register, ports 0x92/0x93
+};
+
+// Interrupt controller, timers and the serial port's send side.
+struct WsIrqState {
+    uint8_t status;                  // 0xB4: latched requests
+    uint8_t request;                 // the CPU's interrupt line: status != 0
+    uint8_t vector;                  // 0xB0's base + the highest latched bit
+    uint16_t keys;                   // keypad rows as last sampled for the key interrupt
+    uint16_t htimer;                 // 0xA8/0xA9: horizontal-blank timer counter
+    uint16_t vtimer;                 // 0xAA/0xAB: vertical-blank timer counter
+    uint8_t serial_busy;             // lines until the byte being sent is out
 };
 
 struct WsDriverState {
     uint8_t current_line;
     uint32_t cycles_by_line;         // the timing hot keys move it
-    uint32_t random_state;           // slice-length generator
+    int32_t overshoot;               // cycles the CPU ran past the previous line's end
 };
 
 struct WsSystemState {
@@ -92,6 +108,7 @@ struct WsMachine {
     WsEepromState eeprom;
     WsVideoState video;
     WsSoundState sound;
+    WsIrqState irq;
     WsDriverState driver;
     WsSystemState system;
     WsCartHeader cart;
@@ -117,7 +134,7 @@ inline uint16_t (&ws_color_palette)[256] = ws_machine.video.color_palette;
 inline int32_t& ws_wave_base = ws_machine.sound.wave_base;
 inline uint8_t& ws_current_line = ws_machine.driver.current_line;
 inline uint32_t& ws_cyclesByLine = ws_machine.driver.cycles_by_line;
-inline uint32_t& ws_random_state = ws_machine.driver.random_state;
+inline WsIrqState& ws_irq = ws_machine.irq;
 inline uint8_t& ws_color_mode = ws_machine.system.color;
 inline uint8_t (&ws_rom_header)[10] = ws_machine.cart.raw;
 

@@ -99,7 +99,7 @@ void decode_4bpp_packed(uint8_t (*tile)[kTileBytes], uint32_t address) {
 inline const uint8_t* cached_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank) {
   tile &= 0x1FF;
   const uint8_t* rows;
-  if (ws_color_mode) {
+  if (ws_video_mode) {
     if (bank) tile += 512;
     if (ws_video_mode == 2 && ws_tile_dirty_2bpp[tile]) {
       decode_2bpp(s_color_tiles[tile], 0x2000 + tile * 16);
@@ -125,7 +125,7 @@ inline const uint8_t* cached_row(uint32_t tile, uint32_t row, int vflip, int hfl
 }
 
 const uint16_t* active_colors() {
-  if (ws_color_mode) return ws_color_palette;
+  if (ws_video_mode) return ws_color_palette;
   if (s_mono_colors_stale) {
     for (int p = 0; p < 16; ++p) {
       for (int i = 0; i < 4; ++i) {
@@ -137,15 +137,18 @@ const uint16_t* active_colors() {
   return s_mono_colors;
 }
 
-// In mono mode index 0 is drawn in palettes without bit 2 (layers without a
-// window, sprite palettes 8-11); everywhere else it is transparent.
-inline bool zero_is_opaque(int palette, bool window) {
-  return !ws_color_mode && !window && (palette & 4) == 0;
-}
+// With 2-bit tiles (mono display and colour 2-bit) index 0 is drawn in
+// palettes without bit 2 (0-3 and 8-11), on every layer; with 4-bit tiles
+// it is always transparent.
+inline bool zero_is_opaque(int palette) { return ws_video_mode <= 2 && (palette & 4) == 0; }
+
+// Ports 0x04 and 0x07 keep fewer bits on the mono display.
+inline uint8_t map_bases() { return ws_ports[WS_PORT_MAP_BASE] & (ws_video_mode ? 0xFF : 0x77); }
+inline uint32_t sprite_table() { return uint32_t(ws_ports[WS_PORT_SPRITE_BASE] & (ws_video_mode ? 0x3F : 0x1F)) * 512; }
 
 // Draws the pixels of a scrolled layer whose screen x lies in [x0, x1].
 void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll_y,
-                uint32_t map_base, int x0, int x1, bool window) {
+                uint32_t map_base, int x0, int x1) {
   if (x0 < 0) x0 = 0;
   if (x1 > WS_SCREEN_WIDTH - 1) x1 = WS_SCREEN_WIDTH - 1;
   if (x0 > x1) return;
@@ -161,7 +164,7 @@ void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll
                                    (entry >> 14) & 1, (entry >> 13) & 1);
     int palette = (entry >> 9) & 15;
     const uint16_t* c = colors + palette * 16;
-    bool opaque0 = zero_is_opaque(palette, window);
+    bool opaque0 = zero_is_opaque(palette);
     int xs = k * 8 - fine;
     int p0 = x0 > xs ? x0 - xs : 0;
     int p1 = x1 < xs + 7 ? x1 - xs : 7;
@@ -187,69 +190,59 @@ void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll
 
 void draw_screen2(uint16_t* line, const uint16_t* colors, uint8_t ctrl) {
   int scroll_x = ws_ports[WS_PORT_SCR2_X], scroll_y = ws_ports[WS_PORT_SCR2_Y];
-  uint32_t map_base = static_cast<uint32_t>(ws_ports[WS_PORT_MAP_BASE] >> 4) * 0x800;
+  uint32_t map_base = static_cast<uint32_t>(map_bases() >> 4) * 0x800;
   int left = ws_ports[WS_PORT_SCR2_WIN_X0], right = ws_ports[WS_PORT_SCR2_WIN_X1];
   int top = ws_ports[WS_PORT_SCR2_WIN_Y0], bottom = ws_ports[WS_PORT_SCR2_WIN_Y1];
   int l = ws_current_line;
-  // The window is a rectangle on the console: lines above port 0x09 or
-  // below port 0x0B lie wholly outside it.
+  // Bit 5 turns the window on, bit 4 picks its outside. It is a rectangle
+  // with inclusive edges: lines above 0x09 or below 0x0B lie outside.
   bool line_inside = l >= top && l <= bottom;
-  switch (ctrl & 0x30) {
-    case 0x00:
-      draw_layer(line, colors, scroll_x, scroll_y, map_base, 0, WS_SCREEN_WIDTH - 1, false);
-      break;
-    case 0x10:
-      break;
-    case 0x20:
-      if (line_inside) draw_layer(line, colors, scroll_x, scroll_y, map_base, left, right, true);
-      break;
-    default:  // 0x30: outside the window only
-      if (!line_inside || left > right) {
-        draw_layer(line, colors, scroll_x, scroll_y, map_base, 0, WS_SCREEN_WIDTH - 1, true);
-      } else {
-        draw_layer(line, colors, scroll_x, scroll_y, map_base, 0, left - 1, true);
-        draw_layer(line, colors, scroll_x, scroll_y, map_base, right + 1, WS_SCREEN_WIDTH - 1, true);
-      }
-      break;
+  if (!(ctrl & 0x20)) {
+    draw_layer(line, colors, scroll_x, scroll_y, map_base, 0, WS_SCREEN_WIDTH - 1);
+  } else if (!(ctrl & 0x10)) {
+    if (line_inside) draw_layer(line, colors, scroll_x, scroll_y, map_base, left, right);
+  } else if (!line_inside || left > right) {
+    draw_layer(line, colors, scroll_x, scroll_y, map_base, 0, WS_SCREEN_WIDTH - 1);
+  } else {
+    draw_layer(line, colors, scroll_x, scroll_y, map_base, 0, left - 1);
+    draw_layer(line, colors, scroll_x, scroll_y, map_base, right + 1, WS_SCREEN_WIDTH - 1);
   }
 }
 
-inline uint8_t ram_at(uint32_t address) { return ws_internal_ram[address & 0xFFFF]; }
+constexpr int kSpritesPerLine = 32;
+constexpr int kSpriteEntries = 128;
 
-// Entries that touch this line, in drawing order (highest index first).
+// The first 32 entries of the latched table that touch this line, in table
+// order, stored last-found first: drawn in that order, earlier entries end
+// up on top.
 int collect_sprites(uint32_t* out) {
+  const WsVideoState& v = ws_machine.video;
+  const int line = ws_current_line;
+  const int end = v.sprite_first + v.sprite_count < kSpriteEntries ? v.sprite_first + v.sprite_count : kSpriteEntries;
+  uint32_t kept[kSpritesPerLine];
   int count = 0;
-  int first = ws_ports[WS_PORT_SPRITE_FIRST];
-  int line = ws_current_line;
-  // Bases from 0x80 up lie past 64 KiB: the table wraps to the start of RAM.
-  uint32_t base = static_cast<uint32_t>(ws_ports[WS_PORT_SPRITE_BASE]) * 512;
-  for (int i = ws_ports[WS_PORT_SPRITE_COUNT] - 1; i >= first; --i) {
-    uint32_t at = base + static_cast<uint32_t>(i) * 4;
-    int y = ram_at(at + 2);
+  for (int i = v.sprite_first; i < end && count < kSpritesPerLine; ++i) {
+    const uint8_t* e = v.sprites + i * 4;
+    int y = e[2];
     if (line < y || line > y + 7) continue;
-    out[count++] = ram_at(at) | (ram_at(at + 1) << 8) | (static_cast<uint32_t>(y) << 16) |
-                   (static_cast<uint32_t>(ram_at(at + 3)) << 24);
+    kept[count++] = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(y) << 16 | uint32_t(e[3]) << 24;
   }
+  for (int k = 0; k < count; ++k) out[k] = kept[count - 1 - k];
   return count;
 }
 
 void sprite_pass(uint16_t* line, const uint32_t* entries, int count, uint32_t priority) {
-  uint8_t ctrl = ws_ports[WS_PORT_DISPLAY_CTRL];
-  bool window_on = (ctrl & 0x08) && ws_ports[WS_PORT_SPR_WIN_X0] != ws_ports[WS_PORT_SPR_WIN_X1];
+  const bool window_on = ws_ports[WS_PORT_DISPLAY_CTRL] & 0x08;
   for (int k = 0; k < count; ++k) {
     uint32_t e = entries[k];
     if ((e & 0x2000) != priority) continue;
-    int wl = 0, wt = 0, wr = WS_SCREEN_WIDTH, wb = WS_SCREEN_HEIGHT;
-    if (window_on && (e & 0x1000)) {
-      wl = ws_ports[WS_PORT_SPR_WIN_X0];
-      wt = ws_ports[WS_PORT_SPR_WIN_Y0];
-      wr = ws_ports[WS_PORT_SPR_WIN_X1];
-      wb = ws_ports[WS_PORT_SPR_WIN_Y1];
-    }
+    // Bit 12 clear: inside the window only; set: outside only.
+    const int window = !window_on ? WS_SPRITE_EVERYWHERE : (e & 0x1000) ? WS_SPRITE_OUTSIDE : WS_SPRITE_INSIDE;
     ws_video_draw_sprite(line, ws_current_line, static_cast<int>(e >> 24),
                          static_cast<int>((e >> 16) & 0xFF), e & 0x1FF,
-                         8 + static_cast<int>((e >> 9) & 7), (e >> 14) & 1, (e >> 15) & 1,
-                         wl, wt, wr, wb);
+                         8 + static_cast<int>((e >> 9) & 7), (e >> 14) & 1, (e >> 15) & 1, window,
+                         ws_ports[WS_PORT_SPR_WIN_X0], ws_ports[WS_PORT_SPR_WIN_Y0],
+                         ws_ports[WS_PORT_SPR_WIN_X1], ws_ports[WS_PORT_SPR_WIN_Y1]);
   }
 }
 
@@ -269,15 +262,28 @@ void ws_video_record_changed() {
 
 void ws_video_reset() {
   mark_all_dirty();
+  WsVideoState& v = ws_machine.video;
+  std::memset(v.sprites, 0, sizeof v.sprites);
+  v.sprite_first = v.sprite_count = 0;
   ws_current_line = 0;
   ws_video_set_mode(2);
 }
 
+// A mono console, or port 0x60 bits 7-5 of 0xx, shows the mono display;
+// 100 and 101 are colour 2-bit.
 void ws_video_set_mode(uint8_t value) {
-  uint8_t m = value >> 5;
-  if (m == ws_video_mode) return;
-  ws_video_mode = m == 4 ? 2 : m;
+  const uint8_t m = value >> 5;
+  const uint8_t mode = (!ws_color_mode || !(m & 4)) ? 0 : m >= 6 ? m : 2;
+  if (mode == ws_video_mode) return;
+  ws_video_mode = mode;
   mark_all_dirty();
+}
+
+void ws_video_latch_sprites() {
+  WsVideoState& v = ws_machine.video;
+  std::memcpy(v.sprites, ws_internal_ram + sprite_table(), sizeof v.sprites);
+  v.sprite_first = ws_ports[WS_PORT_SPRITE_FIRST] & 0x7F;
+  v.sprite_count = ws_ports[WS_PORT_SPRITE_COUNT];
 }
 
 void ws_video_port_write(uint8_t port, uint8_t value) {
@@ -325,33 +331,23 @@ const uint8_t* ws_video_tile_row(uint32_t tile, uint32_t row, int vflip, int hfl
 }
 
 void ws_video_draw_sprite(uint16_t* row_pixels, int line, int x, int y, uint32_t tile,
-                          int palette, int hflip, int vflip,
+                          int palette, int hflip, int vflip, int window,
                           int win_left, int win_top, int win_right, int win_bottom) {
   if (line < y || line > y + 7) return;
-  if (x + 7 < win_left || x >= win_right) return;
-  if (y + 7 < win_top || y >= win_bottom) return;
   const uint8_t* px = cached_row(tile, static_cast<uint32_t>(line - y) & 7, vflip, hflip, 0);
-  int first = 0, n = 8;
-  if (x < win_left) {
-    first = win_left - x;
-    n -= first;
-    x = win_left;
-  }
-  if (x + n > win_right) n = win_right - x;
-  // Window ports reach 255: keep the pixels on the 224-pixel line.
-  if (x < 0) {
-    first -= x;
-    n += x;
-    x = 0;
-  }
-  if (x + n > WS_SCREEN_WIDTH) n = WS_SCREEN_WIDTH - x;
-  if (n <= 0) return;
   palette &= 15;
   const uint16_t* c = active_colors() + palette * 16;
-  bool opaque0 = zero_is_opaque(palette, false);
-  for (int k = 0; k < n; ++k) {
-    uint8_t i = px[first + k];
-    if (i || opaque0) row_pixels[x + k] = c[i];
+  const bool opaque0 = zero_is_opaque(palette);
+  const bool line_inside = line >= win_top && line <= win_bottom;
+  for (int k = 0; k < 8; ++k) {
+    const int sx = x + k;
+    if (sx >= WS_SCREEN_WIDTH) break;
+    if (window != WS_SPRITE_EVERYWHERE) {
+      const bool inside = line_inside && sx >= win_left && sx <= win_right;
+      if (inside != (window == WS_SPRITE_INSIDE)) continue;
+    }
+    const uint8_t i = px[k];
+    if (i || opaque0) row_pixels[sx] = c[i];
   }
 }
 
@@ -360,16 +356,17 @@ void ws_video_render_line(uint16_t* framebuffer) {
   if (l > WS_SCREEN_HEIGHT - 1) return;
   uint16_t* line = framebuffer + l * WS_SCREEN_WIDTH;
   const uint16_t* colors = active_colors();
+  // Colour modes index all 256 colours; the mono display names a shade.
   uint8_t back = ws_ports[WS_PORT_BACK_COLOR];
-  uint16_t background = ws_color_mode ? colors[back] : colors[(back >> 4) * 16 + (back & 3)];
+  uint16_t background = ws_video_mode ? colors[back] : ws_color_scheme[ws_shade_lut[back & 7] & 15];
   for (int x = 0; x < WS_SCREEN_WIDTH; ++x) line[x] = background;
 
   uint8_t ctrl = ws_ports[WS_PORT_DISPLAY_CTRL];
   if (ctrl & 0x01) {
     draw_layer(line, colors, ws_ports[WS_PORT_SCR1_X], ws_ports[WS_PORT_SCR1_Y],
-               static_cast<uint32_t>(ws_ports[WS_PORT_MAP_BASE] & 0x0F) * 0x800, 0, WS_SCREEN_WIDTH - 1, false);
+               static_cast<uint32_t>(map_bases() & 0x0F) * 0x800, 0, WS_SCREEN_WIDTH - 1);
   }
-  uint32_t sprites[255];
+  uint32_t sprites[kSpritesPerLine];
   int count = (ctrl & 0x04) ? collect_sprites(sprites) : 0;
   if (count) sprite_pass(line, sprites, count, 0);
   if (ctrl & 0x02) draw_screen2(line, colors, ctrl);

@@ -21,9 +21,13 @@ void ws_video_ram_write(uint32_t offset, uint8_t value);  // before: sees the ol
 // The 8 pixel indices of one tile row as the screen shows them (a pointer
 // into the decoded cache, valid until the tile is decoded again).
 const uint8_t* ws_video_tile_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank);
-// Draws one sprite's pixels of `line` into that line's 224 pixels; the
-// window is left, top, right (exclusive), bottom (exclusive).
+// Draws one sprite's pixels of `line` into that line's 224 pixels. The
+// window rectangle has inclusive edges; `window` says which side of it the
+// sprite shows on.
+enum { WS_SPRITE_EVERYWHERE, WS_SPRITE_INSIDE, WS_SPRITE_OUTSIDE };
 void ws_video_draw_sprite(uint16_t* row_pixels, int line, int x, int y, uint32_t tile,
-                          int palette, int hflip, int vflip,
+                          int palette, int hflip, int vflip, int window,
                           int win_left, int win_top, int win_right, int win_bottom);
+// Line 144: copies the sprite table (and ports 0x05/0x06) for the next frame.
+void ws_video_latch_sprites();
 void ws_video_render_line(uint16_t* framebuffer);         // draws ws_current_line

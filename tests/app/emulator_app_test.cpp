@@ -48,7 +48,6 @@ protected:
         fs::current_path(dir_);
         host_ = std::make_unique<HeadlessHost>(5000);
         ASSERT_TRUE(host_->Ok());
-        ws_random_state = 1;  // the same slice lengths in every test
     }
 
     void TearDown() override {
@@ -374,7 +373,6 @@ TEST_F(EmulatorAppTest, RotatedCartridgeDrawsTheSamePictureIntoTheSameRectangle)
     std::vector<uint8_t> image = DemoImage();
     image[image.size() - 10 + 6] |= 1;  // header flags: played held vertically
     InstallRom(image);
-    ws_random_state = 1;
     EmulatorApp& app = MakeApp();
     ASSERT_EQ(app.Init(), 0);
     EXPECT_EQ(app.IsRotated(), 1);

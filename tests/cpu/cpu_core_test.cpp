@@ -31,12 +31,54 @@ TEST_F(CpuTest, RunBudgets) {
   EXPECT_EQ(ws_cpu_cycles, -5);
 }
 
-TEST_F(CpuTest, HltEndsTheSliceAndTheNextResumesAfterIt) {
-  load({0xF4, 0xB0, 0x05});  // HLT; MOV AL,5
+// HLT waits for the interrupt controller's request (IF clear here), every
+// run passing whole, then goes on after HLT without taking it.
+TEST_F(CpuTest, HltWaitsForARequestAndGoesOnAfterIt) {
+  load({0xF4, 0xB0, 0x05, 0xF4, 0xB0, 0x06});  // HLT; MOV AL,5; HLT; MOV AL,6
   EXPECT_EQ(ws_cpu_run(100), 100);
   EXPECT_EQ(ws_cpu.ip, kIP + 1);
-  EXPECT_EQ(ws_cpu_run(1), 1);
+  EXPECT_EQ(ws_cpu_run(100), 100);
+  EXPECT_EQ(reg(WS_AX), 0);
+  ws_irq.request = 1;
+  ws_cpu_run(1);
   EXPECT_EQ(reg(WS_AX), 5);
+  // A request already there: HLT falls straight through.
+  ws_cpu_run(13);
+  EXPECT_EQ(reg(WS_AX), 6);
+  EXPECT_EQ(ws_cpu.halted, 0);
+}
+
+// The controller's request is taken between instructions once IF is set,
+// through the vector it names, in 40 cycles.
+TEST_F(CpuTest, RunTakesTheControllersRequestWhenIfIsSet) {
+  put16(0x26 * 4, 0x0300);
+  put16(0x26 * 4 + 2, kCS);
+  load_at(phys(kCS, 0x0300), {0xB3, 0x07});  // handler: MOV BL,7
+  load({0xB0, 0x05, 0xFB, 0x90});            // MOV AL,5; STI; NOP
+  ws_irq.request = 1;
+  ws_irq.vector = 0x26;
+  EXPECT_EQ(ws_cpu_run(1), 1);  // MOV AL,5 with IF clear: not taken
+  EXPECT_EQ(ws_cpu.ip, kIP + 2);
+  ws_cpu_run(1);                // STI
+  const int32_t used = ws_cpu_run(1);  // taken, then the handler's first instruction
+  EXPECT_EQ(reg(WS_BX) & 0xFF, 7);
+  EXPECT_GE(used, 40);
+  EXPECT_EQ(mem16(stack_top()), kIP + 3);
+  EXPECT_EQ(flags() & kIF, 0);
+
+  // Halted with IF set: the request ends the halt and is taken at once.
+  SetUp();
+  put16(0x26 * 4, 0x0300);
+  put16(0x26 * 4 + 2, kCS);
+  load_at(phys(kCS, 0x0300), {0xB3, 0x07});
+  load({0xFB, 0xF4, 0x90});  // STI; HLT; NOP
+  ws_cpu_run(100);
+  EXPECT_EQ(ws_cpu.halted, 1);
+  ws_irq.request = 1;
+  ws_irq.vector = 0x26;
+  ws_cpu_run(1);
+  EXPECT_EQ(reg(WS_BX) & 0xFF, 7);
+  EXPECT_EQ(mem16(stack_top()), kIP + 2);
 }
 
 TEST_F(CpuTest, HardwareInterruptWithIfClearIsLost) {

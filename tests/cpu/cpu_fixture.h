@@ -26,6 +26,7 @@ class CpuTest : public ::testing::Test {
   void SetUp() override {
     test_bus_reset();
     ws_cpu_reset();
+    ws_irq = WsIrqState{};  // no interrupt request
     ws_cpu.sregs[WS_CS] = kCS;
     ws_cpu.sregs[WS_DS] = kDS;
     ws_cpu.sregs[WS_SS] = kSS;

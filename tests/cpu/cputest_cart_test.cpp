@@ -75,7 +75,7 @@ const Expected kExpected[] = {
     {28, 0x2000, "SP back at its reset value after RET"},
     {29, 0x3EE0, "0x1111 + 0x2222 restored by POPA, + 0x0BAD from the ENTER frame"},
     {30, 0x2000, "SP back after LEAVE"},
-    {31, 0x55AA, "word out and in through ports 0x7E/0x7F"},
+    {31, 0x55AA, "word out and in through ports 0x12/0x13"},
     {32, 0x0020, "SET1 BX,5"},
     {33, 0x0001, "one vertical-blank interrupt taken"},
 };

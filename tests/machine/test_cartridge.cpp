@@ -190,12 +190,15 @@ TEST_F(CartridgeTest, ImagesOfAnySizeStayInsideTheirBuffers) {
         for (uint32_t a = 0; a < 0x110000; a += 0x3F) ws_mem_write8(a, uint8_t(a));
         EXPECT_EQ(std::memcmp(ws_rom, loaded.data(), c.size), 0);
 
-        // DMA from the top of the 24-bit source space into SRAM bank 0.
-        ws_ports[0xC1] = 0x00;
-        load_dma(0xFFFFF0, 0x010000, 0x100);
+        // Colour DMA from the top of the 20-bit source space into RAM.
+        ws_color_mode = 1;
+        ws_ports[0x60] = 0x80;
+        ws_ports[0xA0] = 0x00;
+        load_dma(0xFFF00, 0x001000, 0x100);
         ws_port_write(0x48, 0x80);
+        ws_color_mode = 0;
         for (uint32_t i = 0; i < 0x100; ++i)
-            ASSERT_EQ(ws_sram[i], padded_read(loaded, 0xFFFFF0 + i)) << i;
+            ASSERT_EQ(ws_internal_ram[0x1000 + i], padded_read(loaded, 0xFFF00 + i)) << i;
     }
 }
 

@@ -32,9 +32,8 @@ TEST_F(PortTest, ReadRules) {
         uint8_t reads;
     };
     const Case cases[] = {
-        {0xAA, 0x12, 0xFF}, {0xB3, 0x7F, 0x00}, {0xB3, 0x80, 0x84}, {0xB3, 0xBF, 0x84}, {0xB3, 0xC0, 0xC4},
-        {0xB3, 0xFF, 0xC4}, {0xC0, 0x2F, 0x2F}, {0xC0, 0x05, 0x25},
-        {0xC0, 0xF3, 0x23}, {0xCA, 0x15, 0x95}, {0xCA, 0x00, 0x80}, {0x91, 0x01, 0x01}, {0x12, 0x34, 0x34},
+        {0xC0, 0x2F, 0x2F}, {0xC0, 0x05, 0x25}, {0xC0, 0xF3, 0x23}, {0xCA, 0x15, 0x95}, {0xCA, 0x00, 0x80},
+        {0x91, 0x01, 0x01}, {0x12, 0x34, 0x34}, {0x01, 0xFF, 0x07}, {0x8E, 0xFF, 0x17}, {0x61, 0x12, 0x90},
     };
     for (const Case& c : cases) {
         ws_ports[c.port] = c.stored;
@@ -46,7 +45,43 @@ TEST_F(PortTest, ReadRules) {
 TEST_F(PortTest, ReadsUseLowEightBitsOfThePortNumber) {
     ws_ports[0x34] = 0x77;
     EXPECT_EQ(ws_port_read(0x134), 0x77);
-    EXPECT_EQ(ws_port_read(0xFFAA), 0xFF);
+    ws_ports[0x12] = 0x5A;
+    EXPECT_EQ(ws_port_read(0xFF12), 0x5A);
+}
+
+// The noise generator's register shows at 0x92/0x93 (15 bits, writes
+// ignored); 0x8E bit 3 clears it and reads back 0.
+TEST_F(PortTest, NoiseRegisterReadsBackAndResets) {
+    ws_machine.sound.noise_lfsr = 0x7ABC;
+    ws_port_write(0x92, 0x00);
+    EXPECT_EQ(ws_port_read(0x92), 0xBC);
+    EXPECT_EQ(ws_port_read(0x93), 0x7A);
+    ws_port_write(0x8E, 0x10);
+    EXPECT_EQ(ws_machine.sound.noise_lfsr, 0x7ABC);
+    ws_port_write(0x8E, 0x18);
+    EXPECT_EQ(ws_machine.sound.noise_lfsr, 0);
+    EXPECT_EQ(ws_port_read(0x8E), 0x10);
+    ws_machine.sound.noise_lfsr = 0x0005;
+    ws_port_write(0x8E, 0x18);  // the same value again acts again
+    EXPECT_EQ(ws_machine.sound.noise_lfsr, 0);
+}
+
+// Bits 0 and 7 stay once set, bit 1 is the console's, 2-3 are the game's.
+TEST_F(PortTest, SystemControlKeepsItsLockBits) {
+    struct Case {
+        uint8_t color, write, reads;
+    };
+    const Case cases[] = {{0, 0x00, 0x81}, {0, 0x0C, 0x8D}, {0, 0x72, 0x81}, {1, 0x04, 0x87}, {1, 0x00, 0x83}};
+    for (const Case& c : cases) {
+        ws_io_reset();
+        ws_color_mode = c.color;
+        ws_port_write(0xA0, c.write);
+        EXPECT_EQ(ws_port_read(0xA0), c.reads) << std::hex << int(c.write);
+    }
+    ws_ports[0xA0] = 0x00;
+    ws_port_write(0xA0, 0x01);
+    ws_port_write(0xA0, 0x00);
+    EXPECT_EQ(ws_port_read(0xA0) & 1, 1);
 }
 
 TEST_F(PortTest, WritesAboveFFUseLowEightBits) {
@@ -93,9 +128,10 @@ TEST_F(PortTest, Keypad) {
         {0x20, WS_BUTTON_B, 1, 0x24},     {0x40, WS_BUTTON_B, 0, 0x48},    {0x40, WS_BUTTON_A, 0, 0x44},
         {0x40, WS_BUTTON_START, 0, 0x42}, {0x40, WS_BUTTON_START, 1, 0x42}, {0x40, WS_BUTTON_B, 1, 0x40},
         {0x10, WS_BUTTON_X3, 1, 0x18},    {0x10, WS_BUTTON_X1, 1, 0x12},   {0x10, WS_BUTTON_X2, 1, 0x14},
-        // The first set bit of 6, 5, 4 selects the row; the high nibble comes back.
-        {0x70, WS_BUTTON_A, 0, 0x74},     {0x30, WS_BUTTON_X2, 0, 0x32},   {0x80, WS_BUTTON_A, 0, 0x80},
-        {0x0F, WS_BUTTON_A, 0, 0x0F},
+        // Selected rows are ORed; bits 4-6 come back.
+        {0x70, WS_BUTTON_A, 0, 0x74},     {0x30, WS_BUTTON_X2, 0, 0x32},   {0x30, WS_BUTTON_X1, 1, 0x32},
+        // Bit 7 reads 0; with no row selected the keys read 0.
+        {0x80, WS_BUTTON_A, 0, 0x00},     {0x0F, WS_BUTTON_A, 0, 0x00},
     };
     for (const Case& c : cases) {
         ws_io_reset();
@@ -104,6 +140,21 @@ TEST_F(PortTest, Keypad) {
         ws_ports[0xB5] = c.select;
         EXPECT_EQ(ws_port_read(0xB5), c.reads)
             << "select " << std::hex << int(c.select) << " button " << c.button << " rotated " << int(c.rotated);
+    }
+}
+
+// What the key interrupt samples: every selected row, 4 bits each.
+TEST_F(PortTest, SelectedKeysForTheKeyInterrupt) {
+    ws_buttons[WS_BUTTON_X1] = 1;
+    ws_buttons[WS_BUTTON_START] = 1;
+    struct Case {
+        uint8_t select;
+        uint16_t keys;
+    };
+    const Case cases[] = {{0x00, 0x000}, {0x10, 0x000}, {0x20, 0x010}, {0x40, 0x200}, {0x60, 0x210}, {0x70, 0x210}};
+    for (const Case& c : cases) {
+        ws_ports[0xB5] = c.select;
+        EXPECT_EQ(ws_io_selected_keys(), c.keys) << std::hex << int(c.select);
     }
 }
 
@@ -123,53 +174,89 @@ void expect_ports(std::initializer_list<PortValue> expected) {
     for (const PortValue& p : expected) EXPECT_EQ(ws_ports[p.port], p.value) << std::hex << int(p.port);
 }
 
-TEST_F(PortTest, DmaCopiesAndUpdatesPorts) {
-    for (uint32_t i = 0; i < 0x20; ++i) ws_internal_ram[0x2000 + i] = uint8_t(0x40 + i);
-    load_dma(0x002000, 0x003000, 0x0010);
-    ws_port_write(0x48, 0x80);
+class DmaTest : public PortTest {
+protected:
+    void SetUp() override {
+        PortTest::SetUp();
+        install_image(make_image(256 * 1024), 1);
+        ws_port_write(0x60, 0x80);
+        ws_port_write(0xA0, 0x04);  // fast ROM
+        for (uint32_t i = 0; i < 0x20; ++i) ws_internal_ram[0x2000 + i] = uint8_t(0x40 + i);
+    }
+    // Starts a DMA from inside a CPU run and returns the cycles it took.
+    static int32_t start(uint8_t control) {
+        ws_cpu_cycles = 1000;
+        ws_port_write(0x48, control);
+        return 1000 - ws_cpu_cycles;
+    }
+};
+
+TEST_F(DmaTest, CopiesWordsAndChargesTheCpu) {
+    load_dma(0x002001, 0x003001, 0x0011);  // bit 0 of each is dropped
+    EXPECT_EQ(start(0x80), 5 + 2 * 8);
     for (uint32_t i = 0; i < 0x10; ++i) EXPECT_EQ(ws_internal_ram[0x3000 + i], uint8_t(0x40 + i)) << i;
     EXPECT_EQ(ws_internal_ram[0x3010], 0x00);
-    expect_ports({{0x40, 0x10}, {0x41, 0x20}, {0x42, 0x00}, {0x43, 0x00}, {0x44, 0x10},
-                  {0x45, 0x30}, {0x46, 0x00}, {0x47, 0x00}, {0x48, 0x00}});
+    expect_ports({{0x40, 0x10}, {0x41, 0x20}, {0x42, 0x00}, {0x44, 0x10}, {0x45, 0x30}, {0x46, 0x00}, {0x47, 0x00}});
+    EXPECT_EQ(ws_port_read(0x48), 0x00);
 }
 
-TEST_F(PortTest, DmaWithCountZeroOnlyClearsControl) {
-    ws_internal_ram[0x2000] = 0x99;
+TEST_F(DmaTest, DecrementModeStepsDownByAWord) {
+    load_dma(0x002006, 0x003006, 0x0004);
+    EXPECT_EQ(start(0xC0), 5 + 2 * 2);
+    EXPECT_EQ(ws_internal_ram[0x3006], 0x46);
+    EXPECT_EQ(ws_internal_ram[0x3007], 0x47);
+    EXPECT_EQ(ws_internal_ram[0x3004], 0x44);
+    EXPECT_EQ(ws_internal_ram[0x3003], 0x00);
+    expect_ports({{0x40, 0x02}, {0x44, 0x02}, {0x46, 0x00}});
+    EXPECT_EQ(ws_port_read(0x48), 0x40);
+}
+
+TEST_F(DmaTest, ZeroLengthDoesNothingAndCostsNothing) {
     load_dma(0x002000, 0x003000, 0);
-    ws_port_write(0x48, 0x80);
+    EXPECT_EQ(start(0x80), 0);
     EXPECT_EQ(ws_internal_ram[0x3000], 0x00);
-    expect_ports({{0x40, 0x00}, {0x41, 0x20}, {0x44, 0x00}, {0x45, 0x30}, {0x48, 0x00}});
+    EXPECT_EQ(ws_port_read(0x48), 0x00);
 }
 
-TEST_F(PortTest, DmaWithoutBit7DoesNothing) {
-    ws_internal_ram[0x2000] = 0x99;
-    load_dma(0x002000, 0x003000, 1);
-    ws_port_write(0x48, 0x40);
-    EXPECT_EQ(ws_internal_ram[0x3000], 0x00);
-    expect_ports({{0x46, 0x01}, {0x48, 0x40}});
-}
-
-TEST_F(PortTest, DmaGoesThroughTheFullMap) {
-    HeaderFields h;
-    h.save_type = 0x03;  // 128 KiB of SRAM, bank 0 in the window
-    install_image(make_image(256 * 1024, h), 0);
-    ws_ports[0xC1] = 0x00;
+TEST_F(DmaTest, ReadsFastRomButNeitherSramNorSlowRom) {
     ws_ports[0xC2] = 0x01;
-    ws_ports[0xC3] = 0x02;
-    // From the end of ROM bank 2 into the end of SRAM; the destination then
-    // crosses into ROM, where the rest is dropped.
-    load_dma(0x02FFF8, 0x01FFF8, 0x10);
-    ws_port_write(0x48, 0x80);
-    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(ws_sram[0xFFF8 + i], image_[0x1FFF8 + i]) << i;
-    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(image_[0x20000 + i], image_pattern(0x20000 + i));
-    // The high address ports keep their values across the 64 KiB step.
-    expect_ports({{0x40, 0x08}, {0x41, 0x00}, {0x42, 0x02}, {0x43, 0x01}, {0x44, 0x08}, {0x45, 0x00}});
+    load_dma(0x020010, 0x003000, 0x0008);
+    start(0x80);
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(ws_internal_ram[0x3000 + i], image_[0x10010 + i]) << i;
 
-    // Into mono RAM across 0x4000: the upper half is dropped.
-    load_dma(0x020000, 0x003FFC, 0x08);
-    ws_port_write(0x48, 0x80);
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ws_internal_ram[0x3FFC + i], image_[0x10000 + i]) << i;
-    for (uint32_t i = 4; i < 8; ++i) EXPECT_EQ(ws_internal_ram[0x3FFC + i], 0x00) << i;
+    struct Case {
+        uint32_t source;
+        uint8_t a0;
+    };
+    const Case refused[] = {{0x010000, 0x04}, {0x020000, 0x0C}};
+    for (const Case& c : refused) {
+        ws_ports[0xA0] = c.a0;
+        ws_internal_ram[0x3100] = 0x99;
+        ws_sram[0] = 0x11;
+        load_dma(c.source, 0x003100, 0x0008);
+        start(0x80);
+        EXPECT_EQ(ws_internal_ram[0x3100], 0x99) << std::hex << c.source;
+        expect_ports({{0x46, 0x08}, {0x44, 0x00}, {0x45, 0x31}});
+    }
+
+    // From RAM up into SRAM: stops where the source leaves RAM.
+    ws_ports[0xA0] = 0x04;
+    for (uint32_t i = 0; i < 4; ++i) ws_internal_ram[0xFFFC + i] = uint8_t(0xA0 + i);
+    load_dma(0x00FFFC, 0x003200, 0x0008);
+    start(0x80);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ws_internal_ram[0x3200 + i], 0xA0 + i) << i;
+    expect_ports({{0x40, 0x00}, {0x42, 0x01}, {0x46, 0x04}});
+}
+
+TEST_F(DmaTest, OnlyInColourMode) {
+    for (uint8_t color : {0, 1}) {
+        install_image(make_image(64 * 1024), color);
+        ws_port_write(0x60, 0x00);
+        load_dma(0x002000, 0x003000, 0x0010);
+        EXPECT_EQ(start(0x80), 0) << int(color);
+        EXPECT_EQ(ws_internal_ram[0x3000], 0x00);
+        EXPECT_EQ(ws_port_read(0x46), color ? 0x00 : 0x90);
+    }
 }
 
 }  // namespace

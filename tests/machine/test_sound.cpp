@@ -19,10 +19,15 @@ TEST_F(SoundTest, Port91KeepsBit7Set) {
     EXPECT_EQ(ws_port_read(0x91), 0x80);
 }
 
-TEST_F(SoundTest, OtherSoundPortsReadBackStoredValue) {
-    for (uint8_t p : {0x4E, 0x51, 0x80, 0x8E, 0x90, 0x94}) {
-        ws_port_write(p, 0x5A);
-        EXPECT_EQ(ws_port_read(p), 0x5A) << std::hex << int(p);
+TEST_F(SoundTest, OtherSoundPortsReadBackTheirUsedBits) {
+    struct Case {
+        uint8_t port, reads;
+    };
+    // 0x4E and 0x51 are the Color's sound DMA: a mono console has none.
+    const Case cases[] = {{0x4E, 0x90}, {0x51, 0x90}, {0x80, 0x5A}, {0x81, 0x02}, {0x8E, 0x12}, {0x90, 0x4A}, {0x94, 0x0A}};
+    for (const Case& c : cases) {
+        ws_port_write(c.port, 0x5A);
+        EXPECT_EQ(ws_port_read(c.port), c.reads) << std::hex << int(c.port);
     }
 }
 
@@ -54,10 +59,11 @@ TEST_F(SoundTest, WaveAreaAfterResetIsOffsets0To62AndFFFF) {
     }
 }
 
-TEST_F(SoundTest, WritingResetValueTo8FKeepsNoBase) {
+TEST_F(SoundTest, WritingResetValueTo8FSetsBase0) {
     ASSERT_EQ(ws_ports[0x8F], 0x00);
-    ws_port_write(0x8F, 0x00);
     EXPECT_EQ(ws_wave_base, -1);
+    ws_port_write(0x8F, 0x00);
+    EXPECT_EQ(ws_wave_base, 0);
     ws_port_write(0x8F, 0x01);
     ws_sound_reset();
     EXPECT_EQ(ws_wave_base, -1);

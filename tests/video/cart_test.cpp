@@ -117,7 +117,7 @@ TEST_F(Cartridge, ColourPicture) {
 // scheme shade number n gives C0..C7 = 7BDE 6B5A 5AD6 4A52 39CE 294A 18C6
 // 0000. Palettes (entries -> colours): 0 = 1 2 3 4 -> C1 C2 C3 C4;
 // 2 = 0 5 6 7 -> C0 C5 C6 C7; 4 = 7 5 6 4; 8 = 6 7 5 3 -> C6 C7 C5 C3;
-// 12 = 0 1 2 0 -> -, C1 C2 C0. Background: palette 4 index 0 -> C7.
+// 12 = 0 1 2 0 -> -, C1 C2 C0. Background: shade-table entry 7 -> C7.
 // Screen 1 stripes: index = x & 3. Quad rows 0-3 = 1 1 1 1 2 2 2 0,
 // rows 4-7 = 3 3 3 3 0 0 0 1.
 TEST_F(Cartridge, MonoPicture) {
@@ -134,7 +134,7 @@ TEST_F(Cartridge, MonoPicture) {
       {119, 2, 0x7BDE, "quad index 0 in palette 2: opaque C0"},
       {116, 6, 0x7BDE, "quad tx 4 ty 6 = index 0: opaque C0"},
       {119, 6, 0x294A, "quad tx 7 ty 6 = index 1: C5"},
-      {0, 80, 0x6B5A, "window: screen 2 palette 2 index 0 transparent, screen 1 C1"},
+      {0, 80, 0x7BDE, "window: screen 2 palette 2 index 0 opaque inside the window too, C0"},
       {116, 80, 0x0000, "outside the window: screen 1 palette 4 index 0 transparent, background C7"},
       {117, 80, 0x294A, "screen 1 palette 4 index 1: C5"},
       {118, 80, 0x18C6, "screen 1 palette 4 index 2: C6"},
@@ -145,7 +145,7 @@ TEST_F(Cartridge, MonoPicture) {
       {60, 20, 0x6B5A, "sprite 1 hflip tx 7 = index 0, transparent in palette 12: screen 1 C1"},
       {62, 20, 0x5AD6, "sprite 1 hflip tx 5 = index 2, palette 12: C2"},
       {67, 24, 0x7BDE, "sprite 1 hflip tx 0 ty 4 = index 3, palette 12: C0"},
-      {36, 100, 0x6B5A, "sprite 2 left of the sprite window: screen 1 C1"},
+      {36, 100, 0x7BDE, "sprite 2 left of the sprite window: screen 2 C0"},
       {40, 100, 0x18C6, "sprite 2 vflip tx 4 ty 7 = index 0, palette 8: C6"},
       {43, 100, 0x0000, "sprite 2 vflip tx 7 ty 7 = index 1: C7"},
       {40, 107, 0x294A, "sprite 2 vflip tx 4 ty 0 = index 2: C5"},
@@ -154,7 +154,7 @@ TEST_F(Cartridge, MonoPicture) {
       {200, 90, 0x0000, "sprite 4 index 0 transparent, screen 1 transparent: background C7"},
       {202, 90, 0x5AD6, "sprite 4 index 2: C2"},
   });
-  EXPECT_EQ(FrameTool::Hash(frame), 0x09382f0099dcfa45ull);
+  EXPECT_EQ(FrameTool::Hash(frame), 0xe19336600e27d8a5ull);
 }
 
 // The colour decision of the loader stays for 2; 0 and 1 override it, and

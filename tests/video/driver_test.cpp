@@ -1,5 +1,6 @@
 // Machine driver over the fake machine: the fake CPU reports scripted cycle
-// counts and records budgets and interrupt requests.
+// counts and records its budgets; interrupt requests are read from the
+// controller's latch.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "fake_machine.h"
 #include "ws.h"
 #include "ws_driver.h"
+#include "ws_irq.h"
 #include "ws_state.h"
 #include "ws_video.h"
 
@@ -18,57 +20,83 @@ class Driver : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::reset_machine(1);
-    ws_ports[0xB6] = 0xFF;
-    ws_ports[0xB0] = 0x20;  // vectors at 0x80 + 4n
+    ws_ports[0xB0] = 0x20;
+    ws_ports[0x03] = 0xFF;  // no line match unless a test asks
   }
 
   int step(int render = 0) { return ws_run_line(frame_.data(), render); }
+  void enable(uint8_t mask) { ws_irq_port_write(0xB2, mask); }
 
   std::vector<uint16_t> frame_ = std::vector<uint16_t>(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT, 0);
 };
 
 TEST_F(Driver, ResetRunsTheUnitsInOrder) {
   ws_current_line = 77;
+  ws_machine.driver.overshoot = 90;
+  ws_irq.status = 0x40;
   fake::port_write(0x60, 0xE0);
   ws_reset();
   const std::vector<std::string> want = {"memory @77", "io @77", "sound @77", "cpu @0", "reg 6=8192 @0"};
   EXPECT_EQ(fake::calls, want);
   EXPECT_EQ(ws_current_line, 0);
   EXPECT_EQ(ws_video_mode, 0);
+  EXPECT_EQ(ws_machine.driver.overshoot, 0);
+  EXPECT_EQ(ws_irq.status, 0);
 }
 
-TEST_F(Driver, SliceBudgetsTakeTheGeneratorsLowBits) {
-  // The generator is the familiar rand() of state 1: 41, 18467, 6334,
-  // 26500, 19169, 15724; low three bits 1, 3, 6, 4, 1, 4.
-  step();
-  step();
-  step();
-  const std::vector<int32_t> want = {129, 131, 134, 132, 129, 132};
-  EXPECT_EQ(fake::budgets, want);
-}
-
-TEST_F(Driver, LinesAdvanceByTheCyclesUsed) {
-  struct Case { int32_t first, second; int lines; };
-  const Case cases[] = {{128, 128, 1}, {100, 100, 1}, {300, 211, 1}, {300, 212, 2}, {300, 700, 3}, {2000, 60, 8}};
+// Each line is two halves of its cycles; what the CPU ran past one half is
+// taken off the next, and a run longer than whole halves uses them up.
+TEST_F(Driver, LinesAreExactCyclesWithTheOvershootCarried) {
+  struct Case {
+    std::vector<int32_t> results;
+    std::vector<int32_t> budgets;
+    int32_t overshoot;
+  };
+  const Case cases[] = {
+      {{128, 128, 128, 128}, {128, 128, 128, 128}, 0},
+      {{131, 130, 123, 129}, {128, 125, 123, 128}, 1},
+      {{128, 1000, 128, 128}, {128, 128}, 616},
+      {{500, 12}, {128, 12}, 0},
+  };
   for (const Case& c : cases) {
     SetUp();
-    fake::port_write(0x60, 0xE0);
-    fake::ram_write16(0xFE00 + 2, 0x0F00);
-    ws_ports[0x01] = 1;  // background: red
-    ws_current_line = 10;
-    fake::run_results = {c.first, c.second};
-    std::fill(frame_.begin(), frame_.end(), 0x1234);
-    step(1);
-    EXPECT_EQ(ws_current_line, 10 + c.lines) << c.first << "+" << c.second;
-    EXPECT_EQ(ws_ports[0x02], 10 + c.lines);
-    for (int l = 9; l <= 10 + c.lines; ++l) {
-      bool drawn = l >= 10 && l < 10 + c.lines;
-      EXPECT_EQ(frame_[l * WS_SCREEN_WIDTH + 100], drawn ? 0x7800 : 0x1234) << "line " << l;
-    }
+    fake::run_results.assign(c.results.begin(), c.results.end());
+    step();
+    step();
+    EXPECT_EQ(fake::budgets, c.budgets);
+    EXPECT_EQ(ws_machine.driver.overshoot, c.overshoot);
+    EXPECT_EQ(ws_current_line, 2);
   }
 }
 
+TEST_F(Driver, EveryLineHappensAndRaisesItsEventsWhateverTheCpuUsed) {
+  enable(0x10);
+  ws_ports[0x03] = 12;
+  ws_current_line = 10;
+  fake::run_results = {3000};  // about twelve lines' worth in one instruction
+  step();
+  EXPECT_EQ(ws_current_line, 11);
+  EXPECT_EQ(ws_irq.status, 0);
+  step();
+  EXPECT_EQ(ws_current_line, 12);
+  EXPECT_EQ(ws_irq.status, 0x10);
+  EXPECT_EQ(fake::budgets.size(), 1u);
+}
+
+TEST_F(Driver, RenderingDrawsOneLinePerCall) {
+  fake::port_write(0x60, 0xE0);
+  fake::ram_write16(0xFE00 + 2, 0x0F00);
+  ws_ports[0x01] = 1;  // background: red
+  std::fill(frame_.begin(), frame_.end(), 0x1234);
+  ws_current_line = 10;
+  step(1);
+  for (int l = 9; l <= 11; ++l) EXPECT_EQ(frame_[l * WS_SCREEN_WIDTH + 100], l == 10 ? 0x7800 : 0x1234) << l;
+  step(0);
+  EXPECT_EQ(frame_[11 * WS_SCREEN_WIDTH + 100], 0x1234);
+}
+
 TEST_F(Driver, NothingIsDrawnWithoutTheRenderFlag) {
+  fake::port_write(0x60, 0x80);
   ws_ports[0x01] = 1;
   fake::ram_write16(0xFE00 + 2, 0x0F00);
   std::fill(frame_.begin(), frame_.end(), 0x1234);
@@ -78,50 +106,29 @@ TEST_F(Driver, NothingIsDrawnWithoutTheRenderFlag) {
   for (uint16_t v : frame_) ASSERT_EQ(v, 0x7800);
 }
 
-TEST_F(Driver, VerticalBlankAndFrameWrap) {
-  for (uint8_t guard : {0x00, 0x35}) {
-    SetUp();
-    ws_ports[0xB2] = 0x60;
-    ws_ports[0xA7] = guard;
-    ws_current_line = 143;
-    EXPECT_EQ(step(), 1);
-    EXPECT_EQ(ws_current_line, 144);
-    EXPECT_EQ(fake::taken, std::vector<uint32_t>{0x80 + 24});
-    EXPECT_EQ(ws_ports[0xB6], 0xBF);
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(step(), 0);
-    EXPECT_EQ(ws_current_line, 158);
-    EXPECT_EQ(fake::taken.size(), 1u);
-    EXPECT_EQ(step(), 0);
-    EXPECT_EQ(ws_current_line, 0);
-    EXPECT_EQ(ws_ports[0x02], 0);
-    if (guard == 0x35) {
-      EXPECT_EQ(fake::requested.size(), 1u);
-    } else {
-      EXPECT_EQ(fake::taken, (std::vector<uint32_t>{0x80 + 24, 0x80 + 20}));
-      EXPECT_EQ(ws_ports[0xB6], 0x9F);
-    }
-  }
+// Line 144 requests the vertical blank; the wrap to line 0 requests nothing
+// of its own, whatever port 0xA7 holds.
+TEST_F(Driver, VerticalBlankAtLine144AndAQuietWrap) {
+  enable(0x60);
+  ws_ports[0xA7] = 0x35;
+  ws_current_line = 143;
+  EXPECT_EQ(step(), 1);
+  EXPECT_EQ(ws_current_line, 144);
+  EXPECT_EQ(ws_ports[0x02], 144);
+  EXPECT_EQ(ws_irq.status, 0x40);
+  ws_irq_port_write(0xB6, 0x40);
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(step(), 0);
+  EXPECT_EQ(ws_current_line, 158);
+  EXPECT_EQ(step(), 0);
+  EXPECT_EQ(ws_current_line, 0);
+  EXPECT_EQ(ws_ports[0x02], 0);
+  EXPECT_EQ(ws_irq.status, 0);
 
-  // Disabled: the counter still moves, nothing is requested.
+  // Not enabled: nothing latches.
   SetUp();
   ws_current_line = 143;
   EXPECT_EQ(step(), 1);
-  for (int i = 0; i < 15; ++i) step();
-  EXPECT_EQ(ws_current_line, 0);
-  EXPECT_TRUE(fake::requested.empty());
-}
-
-TEST_F(Driver, WrapDuringAMultiLineStep) {
-  ws_ports[0xB2] = 0x60;
-  ws_current_line = 142;
-  fake::run_results = {600, 424};  // 1024 cycles: four lines, through 144
-  EXPECT_EQ(step(), 1);
-  EXPECT_EQ(ws_current_line, 146);
-  ws_current_line = 157;
-  fake::run_results = {600, 424};
-  EXPECT_EQ(step(), 0);
-  EXPECT_EQ(ws_current_line, 0);
-  EXPECT_EQ(fake::taken, (std::vector<uint32_t>{0x80 + 24, 0x80 + 20}));
+  EXPECT_EQ(ws_irq.status, 0);
 }
 
 // The program sees the line it runs in on port 0x02, even on the first
@@ -134,67 +141,32 @@ TEST_F(Driver, LinePortHoldsTheCurrentLineWhileTheCpuRuns) {
   EXPECT_EQ(fake::line_ports, (std::vector<uint8_t>{0, 0, 1, 1}));
 }
 
-TEST_F(Driver, LineMatch) {
-  ws_ports[0x03] = 0x50;
-  ws_ports[0xB2] = 0x10;
-  ws_current_line = 0x4E;
-  step();
-  EXPECT_TRUE(fake::requested.empty());
-  step();
-  EXPECT_EQ(ws_ports[0x02], 0x50);
-  EXPECT_EQ(fake::taken, std::vector<uint32_t>{0x80 + 16});
-  EXPECT_EQ(ws_ports[0xB6], 0xEF);
-  step();
-  EXPECT_EQ(fake::requested.size(), 1u);
-}
-
-TEST_F(Driver, LineTimerEveryReloadCalls) {
-  ws_ports[0xA4] = 3;
-  ws_ports[0xA5] = 0;
-  ws_ports[0xB2] = 0x80;
-  std::vector<int> raised_on;
-  for (int call = 1; call <= 10; ++call) {
-    size_t before = fake::taken.size();
+TEST_F(Driver, LineMatchAtTheStartOfTheLineIncludingLine0) {
+  for (uint8_t target : {0x50, 0x00}) {
+    SetUp();
+    enable(0x10);
+    ws_ports[0x03] = target;
+    ws_current_line = uint8_t(target == 0 ? 157 : target - 2);
     step();
-    if (fake::taken.size() != before) raised_on.push_back(call);
+    EXPECT_EQ(ws_irq.status, 0) << int(target);
+    step();
+    EXPECT_EQ(ws_ports[0x02], target);
+    EXPECT_EQ(ws_irq.status, 0x10) << int(target);
+    EXPECT_EQ(ws_irq.vector, 0x20 + 4);
   }
-  EXPECT_EQ(raised_on, (std::vector<int>{3, 6, 9}));
-  EXPECT_EQ(fake::taken.front(), 0x80u + 28);
-  EXPECT_EQ(ws_ports[0xB6], 0x7F);
-
-  // Disabled: the counter is left alone.
-  SetUp();
-  ws_ports[0xA4] = 3;
-  ws_ports[0xA5] = 2;
-  step();
-  EXPECT_EQ(ws_ports[0xA5], 2);
-}
-
-TEST_F(Driver, RequestsWithInterruptsOffAreLostButClearTheirBits) {
-  fake::interrupt_flag = false;
-  ws_ports[0xB2] = 0xF0;
-  ws_ports[0xA4] = 1;
-  ws_ports[0x03] = 144;
-  ws_current_line = 143;
-  step();
-  EXPECT_EQ(fake::requested, (std::vector<uint32_t>{0x80 + 24, 0x80 + 28, 0x80 + 16}));
-  EXPECT_TRUE(fake::taken.empty());
-  EXPECT_EQ(ws_ports[0xB6], 0x2F);
-  fake::interrupt_flag = true;
-  step();
-  EXPECT_EQ(fake::taken, std::vector<uint32_t>{0x80 + 28});
 }
 
 TEST_F(Driver, CyclesPerLineIsClampedWhereUsed) {
-  struct Case { uint32_t value; int32_t half; };
-  const Case cases[] = {{256, 128}, {0, 8}, {6, 8}, {static_cast<uint32_t>(-4), 8}, {1000000, 32767}, {100, 50}};
+  struct Case { uint32_t value; int32_t first, second; };
+  const Case cases[] = {{256, 128, 128}, {0, 8, 8}, {6, 8, 8}, {static_cast<uint32_t>(-4), 8, 8},
+                        {1000000, 32767, 32768}, {101, 50, 51}};
   for (const Case& c : cases) {
     SetUp();
     ws_cyclesByLine = c.value;
     step();
     ASSERT_EQ(fake::budgets.size(), 2u);
-    EXPECT_EQ(fake::budgets[0], c.half + 1) << c.value;
-    EXPECT_EQ(fake::budgets[1], c.half + 3) << c.value;
+    EXPECT_EQ(fake::budgets[0], c.first) << c.value;
+    EXPECT_EQ(fake::budgets[1], c.second) << c.value;
     EXPECT_EQ(ws_current_line, 1);
     EXPECT_EQ(ws_cyclesByLine, c.value);
   }

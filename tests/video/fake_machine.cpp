@@ -6,6 +6,7 @@
 #include "ws_cpu.h"
 #include "ws_driver.h"
 #include "ws_io.h"
+#include "ws_irq.h"
 #include "ws_memory.h"
 #include "ws_sound.h"
 #include "ws_state.h"
@@ -17,18 +18,14 @@ std::vector<std::string> calls;
 std::deque<int32_t> run_results;
 std::vector<int32_t> budgets;
 std::vector<uint8_t> line_ports;
-std::vector<uint32_t> requested;
-std::vector<uint32_t> taken;
-bool interrupt_flag = true;
+uint16_t keys = 0;
 
 void reset_machine(int color_mode) {
   calls.clear();
   run_results.clear();
   budgets.clear();
   line_ports.clear();
-  requested.clear();
-  taken.clear();
-  interrupt_flag = true;
+  keys = 0;
   std::memset(&ws_machine, 0, sizeof ws_machine);
   ws_color_mode = static_cast<uint8_t>(color_mode);
   ws_video_init();
@@ -38,7 +35,7 @@ void reset_machine(int color_mode) {
   for (uint8_t p = 0x1C; p < 0x40; ++p) port_write(p, 0);
   ws_set_color_scheme(0);
   ws_cyclesByLine = 256;
-  ws_random_state = 1;
+  ws_irq_reset();
 }
 
 void ram_write(uint32_t offset, uint8_t value) {
@@ -69,6 +66,7 @@ void ws_memory_map_changed() {}
 void ws_io_reset() { note("io"); }
 void ws_sound_reset() { note("sound"); }
 void ws_cpu_reset() { note("cpu"); }
+uint16_t ws_io_selected_keys() { return fake::keys; }
 
 void ws_cpu_set_reg(int32_t id, uint32_t value) {
   note("reg " + std::to_string(id) + "=" + std::to_string(value));
@@ -83,9 +81,4 @@ int32_t ws_cpu_run(int32_t budget) {
   int32_t used = fake::run_results.front();
   fake::run_results.pop_front();
   return used;
-}
-
-void ws_cpu_interrupt(uint32_t address) {
-  fake::requested.push_back(address);
-  if (fake::interrupt_flag) fake::taken.push_back(address);
 }

@@ -1,7 +1,6 @@
 // Stand-ins for the memory, port, sound and CPU units' functions so that
 // the video unit and the driver can be tested alone on the machine record:
-// the CPU reports scripted cycle counts and records its budgets and
-// interrupt requests.
+// the CPU reports scripted cycle counts and records its budgets.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -14,9 +13,7 @@ extern std::vector<std::string> calls;     // reset steps in the order they ran,
 extern std::deque<int32_t> run_results;    // cycles the next runs report; empty: the budget
 extern std::vector<int32_t> budgets;       // every budget ws_cpu_run was given
 extern std::vector<uint8_t> line_ports;    // port 0x02 as each of those runs saw it
-extern std::vector<uint32_t> requested;    // every ws_cpu_interrupt address
-extern std::vector<uint32_t> taken;        // the ones taken (interrupt flag set)
-extern bool interrupt_flag;
+extern uint16_t keys;                      // what ws_io_selected_keys reports
 
 // Clears the fake's records and every global the video unit and driver read.
 void reset_machine(int color_mode);

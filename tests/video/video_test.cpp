@@ -68,20 +68,24 @@ class Video : public ::testing::Test {
 
 TEST_F(Video, ModeComesFromPort60AndEveryChangeMarksAllTiles) {
   struct Case { uint8_t port; uint8_t mode; };
-  const Case cases[] = {{0x80, 2}, {0xC0, 6}, {0xE0, 7}, {0x40, 2}, {0x00, 0}, {0xA0, 5}};
+  // Bits 7-5: 0xx is the mono display, 100 and 101 colour 2-bit.
+  const Case cases[] = {{0x80, 2}, {0xC0, 6}, {0xE0, 7}, {0x40, 0}, {0x00, 0}, {0xA0, 2}, {0x6E, 0}};
   for (const Case& c : cases) {
     start(1);
     fake::port_write(0x60, 0xE0);
     fake::port_write(0x60, c.port);
     EXPECT_EQ(ws_video_mode, c.mode) << "port 0x60 = " << int(c.port);
   }
+  start(0);
+  fake::port_write(0x60, 0xE0);
+  EXPECT_EQ(ws_video_mode, 0) << "a mono console has only the mono display";
 
   start(1);
   fake::port_write(0x60, 0x40);
   ws_video_tile_row(5, 0, 0, 0, 0);
   ASSERT_EQ(ws_tile_dirty_2bpp[5], 0);
   ws_tile_dirty_4bpp[700] = 0;
-  fake::port_write(0x60, 0x80);  // 4 is kept as 2, yet the mode number changed
+  fake::port_write(0x60, 0x80);
   EXPECT_EQ(ws_video_mode, 2);
   EXPECT_EQ(ws_tile_dirty_2bpp[5], 1);
   EXPECT_EQ(ws_tile_dirty_4bpp[700], 1);
@@ -147,7 +151,8 @@ TEST_F(Video, TileFormatsAndFlips) {
       {1, 0xE0, 0x4000 + 2 * 32 + 4, {0x12, 0x34, 0x56, 0x78}, {1, 2, 3, 4, 5, 6, 7, 8}},
       {1, 0xC0, 0x4000 + 2 * 32 + 4, {0x55, 0x33, 0x0F, 0x00}, {0, 1, 2, 3, 4, 5, 6, 7}},
       {1, 0xC0, 0x4000 + 2 * 32 + 4, {0xAA, 0x66, 0x1E, 0x01}, {1, 2, 3, 4, 5, 6, 7, 8}},
-      {1, 0x40, 0x2000 + 2 * 16 + 2, {0x55, 0x33}, {0, 1, 2, 3, 0, 1, 2, 3}},
+      {1, 0x80, 0x2000 + 2 * 16 + 2, {0x55, 0x33}, {0, 1, 2, 3, 0, 1, 2, 3}},
+      {1, 0x00, 0x2000 + 2 * 16 + 2, {0x0F, 0xF0}, {2, 2, 2, 2, 1, 1, 1, 1}},
       {0, 0x00, 0x2000 + 2 * 16 + 2, {0x0F, 0xF0}, {2, 2, 2, 2, 1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -168,7 +173,7 @@ TEST_F(Video, TileFormatsAndFlips) {
 
 TEST_F(Video, BankBitReachesTheUpperTilesInEveryColourMode) {
   start(1);
-  fake::port_write(0x60, 0x40);  // mode 2: tile 512 is 2-bit data at 0x4000
+  fake::port_write(0x60, 0x80);  // mode 2: tile 512 is 2-bit data at 0x4000
   fake::ram_write(0x4000, 0xC0);
   fake::ram_write(0x4001, 0x80);
   EXPECT_EQ(ws_tile_dirty_2bpp[512], 1);
@@ -191,25 +196,31 @@ TEST_F(Video, BankBitReachesTheUpperTilesInEveryColourMode) {
   EXPECT_EQ(render(7)[0], 9);
 }
 
-TEST_F(Video, ColourModeZeroDrawsOnlyTheBackground) {
+// Port 0x60 bit 7 clear on a Color: 2-bit tiles at 0x2000 through the
+// shade and palette ports; palette RAM and the bank bit are not used.
+TEST_F(Video, MonoDisplayOnAColourConsole) {
   start(1);
-  fake::ram_write16(0xFE00 + 3 * 2, 0x0F00);  // palette 0 colour 3: the background
-  fake::ram_write16(0xFE00 + 1 * 2, 0x00F0);
-  packed_tile(1, {0x11, 0x11, 0x11, 0x11});
-  fill_map(0x0800, 0x0001);
+  fake::ram_write16(0xFE00 + 1 * 2, 0x0F00);  // palette RAM: never shown here
+  fake::ram_write16(0xFE00 + 2 * 2, 0x00F0);
+  fake::port_write(0x1C, 0xF0);               // shades 0, 1 = 0, 15
+  fake::port_write(0x20, 0x10);               // palette 0: entries 0, 1 = 0, 1
+  planes_2bpp(1, 0xF0, 0x00);                 // indices 1 1 1 1 0 0 0 0
+  fill_map(0x0800, 0x2001);                   // bank bit set: ignored
   fake::port_write(0x07, 0x01);
-  fake::port_write(0x01, 0x03);
+  fake::port_write(0x01, 0x01);               // background: shade entry 1
   fake::port_write(0x00, 0x01);
-  Line drawn = render(10);  // mode 0 after reset
-  for (int x = 0; x < WS_SCREEN_WIDTH; ++x) ASSERT_EQ(drawn[x], 0x7800) << x;
-  fake::port_write(0x60, 0xE0);
-  EXPECT_EQ(render(10)[0], 0x03C0);
-
-  // The background port indexes all 256 colours.
-  fake::ram_write16(0xFE00 + 0x21 * 2, 0x000F);
-  fake::port_write(0x01, 0x21);
+  const uint16_t* grey = ws_color_scheme;
+  Line drawn = render(10);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(drawn[x], grey[15]) << x;
+  for (int x = 4; x < 8; ++x) EXPECT_EQ(drawn[x], grey[0]) << x << ": index 0 of palette 0 is drawn";
   fake::port_write(0x00, 0x00);
-  EXPECT_EQ(render(10)[0], 0x001E);
+  EXPECT_EQ(render(10)[0], grey[15]);
+
+  // Colour mode again: the same background port indexes palette RAM.
+  fake::port_write(0x60, 0x80);
+  EXPECT_EQ(render(10)[0], 0x7800);
+  fake::port_write(0x60, 0x60);
+  EXPECT_EQ(render(10)[0], grey[15]);
 }
 
 TEST_F(Video, PaletteWordsConvertInColourModeOnly) {
@@ -283,21 +294,24 @@ TEST_F(Video, ScrollXThreeSplitsTheEdgeTiles) {
 }
 
 TEST_F(Video, SpriteEdgesAndWindow) {
-  struct Case { int x, y, line; int wl, wt, wr, wb; int first_x; std::vector<int> pixels; };
+  constexpr int E = WS_SPRITE_EVERYWHERE, I = WS_SPRITE_INSIDE, O = WS_SPRITE_OUTSIDE;
+  struct Case { int x, y, line; int window, wl, wt, wr, wb; std::vector<int> xs, pixels; };
   // Tile 1 holds the indices 1..8 on every row but row 3, which holds
-  // 9..15, 1; `pixels` are the indices expected from `first_x` on.
+  // 9..15, 1; `pixels` are the indices expected at screen x `xs`.
   const Case cases[] = {
-      {220, 0, 0, 0, 0, 224, 144, 220, {1, 2, 3, 4}},
-      {224, 0, 0, 0, 0, 224, 144, 0, {}},
-      {250, 0, 0, 0, 0, 224, 144, 0, {}},
-      {10, 140, 143, 0, 0, 224, 144, 10, {9, 10, 11, 12, 13, 14, 15, 1}},
-      {10, 140, 148, 0, 0, 224, 144, 0, {}},        // below the sprite
-      {10, 250, 1, 0, 0, 224, 144, 0, {}},          // Y + 7 does not wrap
-      {10, 0, 0, 12, 0, 16, 144, 12, {3, 4, 5, 6}}, // clipped both sides, right exclusive
-      {10, 0, 0, 18, 0, 40, 144, 0, {}},            // left of the window
-      {10, 30, 30, 0, 0, 224, 30, 0, {}},           // window bottom exclusive
-      {10, 30, 30, 0, 38, 224, 144, 0, {}},         // wholly above the window
-      {220, 0, 0, 200, 0, 255, 144, 220, {1, 2, 3, 4}},  // window past the screen edge
+      {220, 0, 0, E, 0, 0, 0, 0, {220, 221, 222, 223}, {1, 2, 3, 4}},
+      {224, 0, 0, E, 0, 0, 0, 0, {}, {}},
+      {250, 0, 0, E, 0, 0, 0, 0, {}, {}},
+      {10, 140, 143, E, 0, 0, 0, 0, {10, 11, 12, 13, 14, 15, 16, 17}, {9, 10, 11, 12, 13, 14, 15, 1}},
+      {10, 140, 148, E, 0, 0, 0, 0, {}, {}},                    // below the sprite
+      {10, 250, 1, E, 0, 0, 0, 0, {}, {}},                      // Y + 7 does not wrap
+      {10, 0, 0, I, 12, 0, 15, 143, {12, 13, 14, 15}, {3, 4, 5, 6}},  // both edges inside
+      {10, 0, 0, O, 12, 0, 15, 143, {10, 11, 16, 17}, {1, 2, 7, 8}},
+      {10, 0, 0, I, 18, 0, 40, 143, {}, {}},                    // left of the window
+      {10, 30, 30, I, 0, 0, 223, 29, {}, {}},                   // line below the window
+      {10, 30, 30, O, 0, 0, 223, 29, {10, 11, 12, 13, 14, 15, 16, 17}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {10, 30, 30, I, 0, 30, 223, 30, {10, 11, 12, 13, 14, 15, 16, 17}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {220, 0, 0, I, 200, 0, 255, 143, {220, 221, 222, 223}, {1, 2, 3, 4}},  // window past the edge
   };
   for (const Case& c : cases) {
     start(1);
@@ -307,11 +321,18 @@ TEST_F(Video, SpriteEdgesAndWindow) {
     const uint8_t row3[] = {0x9A, 0xBC, 0xDE, 0xF1};
     for (uint32_t b = 0; b < 4; ++b) fake::ram_write(0x4000 + 32 + 3 * 4 + b, row3[b]);
     std::vector<uint16_t> row(WS_SCREEN_WIDTH + 8, 0);
-    ws_video_draw_sprite(row.data(), c.line, c.x, c.y, 1, 8, 0, 0, c.wl, c.wt, c.wr, c.wb);
+    ws_video_draw_sprite(row.data(), c.line, c.x, c.y, 1, 8, 0, 0, c.window, c.wl, c.wt, c.wr, c.wb);
     std::vector<uint16_t> want(WS_SCREEN_WIDTH + 8, 0);
-    for (size_t k = 0; k < c.pixels.size(); ++k) want[c.first_x + k] = static_cast<uint16_t>(0x100 + 8 * 16 + c.pixels[k]);
-    EXPECT_EQ(row, want) << "sprite at " << c.x << "," << c.y << " line " << c.line;
+    for (size_t k = 0; k < c.pixels.size(); ++k) want[c.xs[k]] = static_cast<uint16_t>(0x100 + 8 * 16 + c.pixels[k]);
+    EXPECT_EQ(row, want) << "sprite at " << c.x << "," << c.y << " line " << c.line << " window " << c.window;
   }
+}
+
+// Entry i at (x, y) with palette 8 + (i & 7) and tile 1, in the table at 0x0600.
+void sprite_entry(uint32_t i, int x, int y, uint16_t extra = 0) {
+  fake::ram_write16(0x0600 + i * 4, static_cast<uint16_t>(1 | ((i & 7) << 9) | extra));
+  fake::ram_write(0x0600 + i * 4 + 2, static_cast<uint8_t>(y));
+  fake::ram_write(0x0600 + i * 4 + 3, static_cast<uint8_t>(x));
 }
 
 TEST_F(Video, SpriteEntriesDrawFromLastToFirst) {
@@ -319,25 +340,24 @@ TEST_F(Video, SpriteEntriesDrawFromLastToFirst) {
   fake::port_write(0x60, 0xE0);
   for (int p = 8; p < 16; ++p) fake::ram_write16(0xFE00 + static_cast<uint32_t>(p * 32 + 2), static_cast<uint16_t>(p - 7));
   packed_tile(1, {0x11, 0x11, 0x11, 0x11});
-  // Entries 0-3 at X = 100, 4, 2, 0 with palettes 8 + entry.
-  const int xs[] = {100, 4, 2, 0};
-  for (uint32_t i = 0; i < 4; ++i) {
-    fake::ram_write16(0x0600 + i * 4, static_cast<uint16_t>(1 | (i << 9)));
-    fake::ram_write(0x0600 + i * 4 + 2, 20);
-    fake::ram_write(0x0600 + i * 4 + 3, static_cast<uint8_t>(xs[i]));
-  }
+  // Entries 0-4 at X = 100, 4, 2, 0, 150.
+  const int xs[] = {100, 4, 2, 0, 150};
+  for (uint32_t i = 0; i < 5; ++i) sprite_entry(i, xs[i], 20);
   fake::port_write(0x04, 3);
   fake::port_write(0x05, 1);
-  fake::port_write(0x06, 4);
+  fake::port_write(0x06, 3);  // entries 1, 2, 3
   fake::port_write(0x00, 0x04);
+  ws_video_latch_sprites();
   Line drawn = render(20);
   EXPECT_EQ(drawn[1], ws_color_palette[11 * 16 + 1]);   // entry 3 alone
   EXPECT_EQ(drawn[3], ws_color_palette[10 * 16 + 1]);   // entry 2 over 3
   EXPECT_EQ(drawn[5], ws_color_palette[9 * 16 + 1]);    // entry 1 over both
   EXPECT_EQ(drawn[100], ws_color_palette[0]);           // entry 0 not drawn
+  EXPECT_EQ(drawn[150], ws_color_palette[0]);           // nor entry 4
   EXPECT_NE(ws_color_palette[11 * 16 + 1], ws_color_palette[10 * 16 + 1]);
 
-  fake::port_write(0x05, 4);  // first >= end: none
+  fake::port_write(0x06, 0);
+  ws_video_latch_sprites();
   EXPECT_EQ(render(20)[1], ws_color_palette[0]);
 
   // Sprite tile numbers have nine bits: entry 0 names tile 257, not tile 1.
@@ -345,23 +365,59 @@ TEST_F(Video, SpriteEntriesDrawFromLastToFirst) {
   fake::ram_write16(0xFE00 + 8 * 32 + 2 * 2, 0x0F00);
   fake::ram_write16(0x0600, 257);
   fake::port_write(0x05, 0);
+  fake::port_write(0x06, 1);
+  ws_video_latch_sprites();
   EXPECT_EQ(render(20)[100], 0x7800);
 }
 
-TEST_F(Video, SpriteTableWrapsAt64KiB) {
+// The frame draws the table as it was at line 144, with the first entry
+// and count of then; port 0x04 keeps 6 bits in colour mode, 5 otherwise.
+TEST_F(Video, SpriteTableIsLatchedAtTheVerticalBlank) {
   start(1);
   fake::port_write(0x60, 0xE0);
   fake::ram_write16(0xFE00 + 8 * 32 + 2, 0x0F00);
   packed_tile(1, {0x11, 0x11, 0x11, 0x11});
-  // Entry 128 of base 0x80 lies at 0x10000 + 512, read at 0x0200.
-  fake::ram_write16(0x0200, 0x0001);
-  fake::ram_write(0x0202, 40);
-  fake::ram_write(0x0203, 16);
-  fake::port_write(0x04, 0x80);
-  fake::port_write(0x05, 128);
-  fake::port_write(0x06, 129);
+  sprite_entry(0, 16, 40);
+  fake::port_write(0x04, 0xC3);  // 0x0600
+  fake::port_write(0x06, 1);
   fake::port_write(0x00, 0x04);
-  EXPECT_EQ(render(40)[16], 0x7800);
+  EXPECT_EQ(render(40)[16], 0) << "nothing latched yet";
+  ws_video_latch_sprites();
+  sprite_entry(0, 50, 40);       // moved after the copy
+  fake::port_write(0x06, 0);
+  Line drawn = render(40);
+  EXPECT_EQ(drawn[16], 0x7800);
+  EXPECT_EQ(drawn[50], 0);
+  ws_video_latch_sprites();
+  EXPECT_EQ(render(40)[50], 0) << "count 0 latched";
+  fake::port_write(0x06, 1);
+  ws_video_latch_sprites();
+  EXPECT_EQ(render(40)[50], 0x7800);
+}
+
+// The first 32 entries on a line are drawn, counted before X and windows;
+// the rest are not.
+TEST_F(Video, ThirtyTwoSpritesPerLine) {
+  start(1);
+  fake::port_write(0x60, 0xE0);
+  for (int p = 8; p < 16; ++p) fake::ram_write16(0xFE00 + static_cast<uint32_t>(p * 32 + 2), 0x0F00);
+  packed_tile(1, {0x11, 0x11, 0x11, 0x11});
+  // Entries 0-39 on line 60: 1-27 each in its own 8 pixels from x 8, the
+  // rest off screen at X 240 (still counted) but entry 32 at x 0. Entries
+  // 40-41 lie on line 70 only.
+  for (uint32_t i = 0; i < 40; ++i) sprite_entry(i, i >= 1 && i <= 27 ? int(i) * 8 : i == 32 ? 0 : 240, 56);
+  sprite_entry(40, 0, 66);
+  sprite_entry(41, 100, 66);
+  fake::port_write(0x04, 3);
+  fake::port_write(0x06, 42);
+  fake::port_write(0x00, 0x04);
+  ws_video_latch_sprites();
+  Line drawn = render(60);
+  for (int i = 1; i <= 27; ++i) EXPECT_EQ(drawn[i * 8], 0x7800) << "entry " << i;
+  EXPECT_EQ(drawn[0], 0) << "entry 32 is the 33rd on the line";
+  drawn = render(70);
+  EXPECT_EQ(drawn[0], 0x7800);
+  EXPECT_EQ(drawn[100], 0x7800);
 }
 
 TEST_F(Video, SpritePrioritiesAroundScreen2) {
@@ -379,6 +435,7 @@ TEST_F(Video, SpritePrioritiesAroundScreen2) {
   }
   fake::port_write(0x06, 2);
   fake::port_write(0x00, 0x06);
+  ws_video_latch_sprites();
   Line drawn = render(3);
   EXPECT_EQ(drawn[0], 0x001E);
   EXPECT_EQ(drawn[20], 0x001E);  // priority 0: under screen 2
@@ -404,7 +461,8 @@ TEST_F(Video, Screen2WindowModes) {
     for (int x = 0; x < WS_SCREEN_WIDTH; ++x) {
       // Both edges count as inside; lines outside 5..8 are wholly outside.
       bool inside = x >= 10 && x <= 20 && c.line >= 5 && c.line <= 8;
-      bool want = c.mode == 0x00 || (c.mode == 0x20 && inside) || (c.mode == 0x30 && !inside);
+      // Bit 4 alone (0x10) does nothing: the window is off.
+      bool want = c.mode <= 0x10 || (c.mode == 0x20 && inside) || (c.mode == 0x30 && !inside);
       ASSERT_EQ(drawn[x], want ? 0x7800 : 0) << "mode " << int(c.mode) << " line " << c.line << " x " << x;
     }
   }
@@ -422,7 +480,7 @@ TEST_F(Video, MonoColoursGoThroughPaletteShadeAndScheme) {
   EXPECT_EQ(ws_mono_palette[3][2], 7);
   planes_2bpp(1, 0x0F, 0x33);  // indices 0 0 2 2 1 1 3 3
   fill_map(0, static_cast<uint16_t>(1 | (3 << 9)));
-  fake::port_write(0x01, 0x31);  // background: palette 3, index 1
+  fake::port_write(0x01, 0x31);  // background: shade entry 1 (bits 0-2)
   fake::port_write(0x00, 0x01);
   Line drawn = render(0);
   const uint16_t* grey = ws_color_scheme;
@@ -437,17 +495,18 @@ TEST_F(Video, MonoColoursGoThroughPaletteShadeAndScheme) {
   EXPECT_EQ(render(0)[0], 0x61C0);
 
   fake::port_write(0x00, 0x00);
-  EXPECT_EQ(render(0)[0], 0x5180);  // background index 1 of palette 3 -> entry 2 -> shade 5
-  fake::port_write(0x01, 0x36);     // only bits 0-1 pick the index: 2 -> entry 7 -> shade 15
-  EXPECT_EQ(render(0)[0], 0x0000);
+  EXPECT_EQ(render(0)[0], 0x61C0);  // shade entry 1 -> shade 3
+  fake::port_write(0x01, 0x36);     // shade entry 6 -> shade 13
+  EXPECT_EQ(render(0)[0], 0x1040);
 }
 
 TEST_F(Video, MonoIndexZeroOpacity) {
   // Screen 1 shows shade 15 (black); screen 2 is all index 0 in palette P,
-  // whose index 0 is shade 0 (white) through palette entry 0 = 0.
+  // whose index 0 is shade 0 (white) through palette entry 0 = 0. The
+  // palette alone decides, inside a window too.
   struct Case { int palette; uint8_t window; bool covers; };
-  const Case cases[] = {{2, 0x00, true}, {2, 0x20, false}, {6, 0x00, false}, {10, 0x00, true},
-                        {14, 0x00, false}, {2, 0x30, false}};
+  const Case cases[] = {{2, 0x00, true}, {2, 0x20, true}, {6, 0x00, false}, {10, 0x00, true},
+                        {14, 0x00, false}, {6, 0x20, false}, {2, 0x30, false}};
   for (const Case& c : cases) {
     start(0);
     fake::port_write(0x1F, 0xF0);              // shade 7 = 15
@@ -471,32 +530,63 @@ TEST_F(Video, MonoIndexZeroOpacity) {
     planes_2bpp(2, 0x0F, 0x00);  // indices 0 0 0 0 1 1 1 1
     fake::port_write(0x1F, 0xF0);
     std::vector<uint16_t> row(WS_SCREEN_WIDTH, 0x1111);
-    ws_video_draw_sprite(row.data(), 0, 0, 0, 2, palette, 0, 0, 0, 0, 224, 144);
+    ws_video_draw_sprite(row.data(), 0, 0, 0, 2, palette, 0, 0, WS_SPRITE_EVERYWHERE, 0, 0, 0, 0);
     EXPECT_EQ(row[0], palette == 8 ? 0x7BDE : 0x1111);
     EXPECT_EQ(row[4], 0x7BDE);
   }
 }
 
-TEST_F(Video, SpriteWindowOnlyForFlaggedSpritesAndOpenWindows) {
-  struct Case { uint8_t ctrl; bool flag; uint8_t right; bool clipped; };
-  const Case cases[] = {{0x0C, true, 40, true}, {0x04, true, 40, false}, {0x0C, false, 40, false}, {0x0C, true, 30, false}};
+// Colour modes follow the tile format: 2-bit tiles draw index 0 in
+// palettes 0-3 and 8-11, 4-bit tiles never do.
+TEST_F(Video, ColourIndexZeroOpacityFollowsTheTileFormat) {
+  struct Case { uint8_t mode; int palette; bool opaque; };
+  const Case cases[] = {{0x80, 2, true}, {0x80, 6, false}, {0x80, 10, true}, {0x80, 14, false},
+                        {0xA0, 1, true}, {0xE0, 2, false}, {0xC0, 10, false}};
+  for (const Case& c : cases) {
+    start(1);
+    fake::port_write(0x60, c.mode);
+    for (int p = 0; p < 16; ++p) fake::ram_write16(0xFE00 + static_cast<uint32_t>(p * 32), 0x0F00);  // index 0: red
+    fake::ram_write16(0xFE00 + 2 * 1, 0x000F);  // background, palette 0 colour 1: blue
+    fake::port_write(0x01, 0x01);
+    fill_map(0x0800, static_cast<uint16_t>(c.palette << 9));  // tile 0: all index 0
+    fake::port_write(0x07, 0x01);
+    const bool sprite = c.palette >= 8;
+    if (sprite) {
+      fake::ram_write16(0, static_cast<uint16_t>((c.palette - 8) << 9));
+      fake::ram_write(2, 0);
+      fake::ram_write(3, 0);
+      fake::port_write(0x06, 1);
+      ws_video_latch_sprites();
+    }
+    fake::port_write(0x00, sprite ? 0x04 : 0x01);
+    EXPECT_EQ(render(3)[3], c.opaque ? 0x7800 : 0x001E) << "mode " << std::hex << int(c.mode) << " palette " << std::dec << c.palette;
+  }
+}
+
+// With 0x00 bit 3 set a sprite shows inside the window (bit 12 clear) or
+// outside it (bit 12 set); with bit 3 clear, everywhere.
+TEST_F(Video, SpriteWindowSideComesFromBit12) {
+  struct Case { uint8_t ctrl; bool outside; bool at28, at30; };
+  const Case cases[] = {{0x0C, false, false, true}, {0x0C, true, true, false},
+                        {0x04, false, true, true}, {0x04, true, true, true}};
   for (const Case& c : cases) {
     start(1);
     fake::port_write(0x60, 0xE0);
     fake::ram_write16(0xFE00 + 8 * 32 + 2, 0x0F00);
     packed_tile(1, {0x11, 0x11, 0x11, 0x11});
-    fake::ram_write16(0, static_cast<uint16_t>(1 | (c.flag ? 0x1000 : 0)));
+    fake::ram_write16(0, static_cast<uint16_t>(1 | (c.outside ? 0x1000 : 0)));
     fake::ram_write(2, 0);
     fake::ram_write(3, 28);
     fake::port_write(0x06, 1);
-    fake::port_write(0x0C, 30);  // window x 30..39, so x 28, 29 are clipped
+    fake::port_write(0x0C, 30);  // window x 30..39
     fake::port_write(0x0D, 0);
-    fake::port_write(0x0E, c.right);
-    fake::port_write(0x0F, 144);
+    fake::port_write(0x0E, 39);
+    fake::port_write(0x0F, 143);
     fake::port_write(0x00, c.ctrl);
+    ws_video_latch_sprites();
     Line drawn = render(0);
-    EXPECT_EQ(drawn[28], c.clipped ? 0 : 0x7800) << int(c.ctrl) << " " << c.flag << " " << int(c.right);
-    EXPECT_EQ(drawn[30], 0x7800);
+    EXPECT_EQ(drawn[28], c.at28 ? 0x7800 : 0) << int(c.ctrl) << " " << c.outside;
+    EXPECT_EQ(drawn[30], c.at30 ? 0x7800 : 0) << int(c.ctrl) << " " << c.outside;
   }
 }
 
@@ -513,6 +603,7 @@ TEST_F(Video, AnyDisplayStateDrawsOnlyItsOwnLine) {
     for (auto& b : ws_internal_ram) b = static_cast<uint8_t>(rng());
     for (uint8_t p = 0; p <= 0x13; ++p) fake::port_write(p, static_cast<uint8_t>(rng()));
     fake::port_write(0x60, static_cast<uint8_t>(rng()));
+    ws_video_latch_sprites();
     if (round % 3 == 0) {  // everything on, sprite window wider than the screen
       const uint8_t wide[][2] = {{0x00, 0xFF}, {0x0C, 0}, {0x0D, 0}, {0x0E, 255}, {0x0F, 255}};
       for (auto& pv : wide) fake::port_write(pv[0], pv[1]);

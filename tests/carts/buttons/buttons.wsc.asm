@@ -32,11 +32,17 @@ start:
     push cs
     pop ds
     COPY_WORDS palette_data, palette_end, PALETTES
+    ; Screen 1 empty: tile 0 in palette 4, whose index 0 is transparent
+    ; (2-bit tiles draw index 0 in palettes 0-3 and 8-11).
+    mov di, MAP1
+    mov ax, ENTRY(0, 4)
+    mov cx, 32 * 32
+    rep stosw
     FONT_TILES TILES, 0x00          ; glyph pixels index 1, the rest 0
     mov si, label
     mov di, MAP_AT(1, 1)
     mov cx, label_end - label
-    mov ah, ENTRY(0, 1) >> 8        ; palette 1
+    mov ah, ENTRY(0, 5) >> 8        ; palette 5
 .label:
     lodsb
     stosw
@@ -76,7 +82,7 @@ poll:
     mov al, [VAR_PRESSES]
     add al, '0'                     ; one digit is enough here
     mov [MAP_AT(1, 11)], al
-    mov byte [MAP_AT(1, 11) + 1], ENTRY(0, 1) >> 8
+    mov byte [MAP_AT(1, 11) + 1], ENTRY(0, 5) >> 8
     jmp poll
 
 port_data:
@@ -91,7 +97,8 @@ palette_data:
     ; 0: the background colours by press count: black, red, green, blue
     dw 0x000, 0xF00, 0x0F0, 0x00F
     times 12 dw 0
-    ; 1: text, white on transparent
+    times 4 * 16 dw 0
+    ; 5: text, white on transparent
     dw 0x000, 0xFFF
     times 14 dw 0
 palette_end:
