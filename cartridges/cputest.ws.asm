@@ -182,9 +182,10 @@ start:
     in ax, 0x12
     result 31, ax
 
-    ; 32: bit set on the V30MZ's own SET1 BX,5
+    ; 32: 0F is a one-byte no-op, so the OR after it runs
     xor bx, bx
-    db 0x0F, 0x1D, 0xC3, 0x05
+    db 0x0F
+    or bx, 0x20
     result 32, bx
 
     ; 33: vertical-blank interrupt through the vector base in port 0xB0

@@ -45,6 +45,7 @@ uint32_t ea_routine() {
       break;
     default: off = r[WS_BX]; break;
   }
+  if (RM < 4) ws_cpu_cycles -= kWsCpuTwoRegisterCycles;
   if (MOD == 1) off = uint16_t(off + int8_t(ws_cpu_fetch8()));
   if (MOD == 2 || (MOD == 0 && RM == 6)) off = uint16_t(off + ws_cpu_fetch16());
   ws_cpu_ea_offset = off;
@@ -53,7 +54,21 @@ uint32_t ea_routine() {
   return ws_cpu_ea;
 }
 
+// The second table's register pairs by rm: the base of the mod 0 form plus
+// the word register numbered rm.
+constexpr uint8_t kAltBase[8] = {WS_BX, WS_BX, WS_BP, WS_BP, WS_SI, WS_DI, WS_BP, WS_BX};
+
 }  // namespace
+
+uint32_t ws_cpu_ea_register_form(uint8_t m) {
+  int rm = m & 7;
+  int base = kAltBase[rm];
+  uint16_t off = uint16_t(ws_cpu.regs.w[base] + ws_cpu.regs.w[rm]);
+  int seg = base == WS_BP ? WS_SS : WS_DS;
+  ws_cpu_ea_offset = off;
+  ws_cpu_ea = (ws_cpu_seg_prefix ? ws_cpu_prefix_base : ws_cpu_seg_base(seg)) + off;
+  return ws_cpu_ea;
+}
 
 #define WS_EA_ROW(MOD)                                                          \
   ea_routine<MOD, 0>, ea_routine<MOD, 1>, ea_routine<MOD, 2>, ea_routine<MOD, 3>, \
@@ -69,13 +84,13 @@ const ws_cpu_ea_routine ws_cpu_ea_table[192] = {WS_EA_MOD(0), WS_EA_MOD(1), WS_E
 
 // The prefixed instruction runs inside the prefix's step, so neither the
 // budget test nor an interrupt can separate them. Nested prefixes each
-// overwrite the base; the outermost one clears the flag.
+// overwrite the base; the outermost one clears the flag. The prefix itself
+// costs nothing.
 template <int S>
 void ws_op_seg_prefix() {
   if (!ws_cpu_enter_prefix()) return;
   ws_cpu_seg_prefix = 1;
   ws_cpu_prefix_base = ws_cpu_seg_base(S);
-  ws_cpu_cycles -= 1;
   ws_cpu_op_table[ws_cpu_fetch8()]();
   ws_cpu_seg_prefix = 0;
   ws_cpu_leave_prefix();
@@ -87,7 +102,7 @@ const ws_cpu_handler ws_cpu_op_table[256] = {
   ws_op_alu<0x00>, ws_op_alu<0x01>, ws_op_alu<0x02>, ws_op_alu<0x03>,
   ws_op_alu<0x04>, ws_op_alu<0x05>, ws_op_push_seg<WS_ES>, ws_op_pop_seg<WS_ES>,
   ws_op_alu<0x08>, ws_op_alu<0x09>, ws_op_alu<0x0A>, ws_op_alu<0x0B>,
-  ws_op_alu<0x0C>, ws_op_alu<0x0D>, ws_op_push_seg<WS_CS>, ws_op_0f,
+  ws_op_alu<0x0C>, ws_op_alu<0x0D>, ws_op_push_seg<WS_CS>, ws_op_nop1,
   // 0x10
   ws_op_alu<0x10>, ws_op_alu<0x11>, ws_op_alu<0x12>, ws_op_alu<0x13>,
   ws_op_alu<0x14>, ws_op_alu<0x15>, ws_op_push_seg<WS_SS>, ws_op_pop_seg<WS_SS>,
@@ -114,8 +129,8 @@ const ws_cpu_handler ws_cpu_op_table[256] = {
   ws_op_pop_reg<0>, ws_op_pop_reg<1>, ws_op_pop_reg<2>, ws_op_pop_reg<3>,
   ws_op_pop_reg<4>, ws_op_pop_reg<5>, ws_op_pop_reg<6>, ws_op_pop_reg<7>,
   // 0x60
-  ws_op_pusha, ws_op_popa, ws_op_bound, ws_op_undefined,
-  ws_op_repnc, ws_op_repc, ws_op_undefined, ws_op_undefined,
+  ws_op_pusha, ws_op_popa, ws_op_bound, ws_op_nop1,
+  ws_op_nop1, ws_op_nop1, ws_op_nop1, ws_op_nop1,
   ws_op_push_iw, ws_op_imul_iw, ws_op_push_ib, ws_op_imul_ib,
   ws_op_insb, ws_op_insw, ws_op_outsb, ws_op_outsw,
   // 0x70
@@ -168,7 +183,7 @@ const ws_cpu_handler ws_cpu_op_table[256] = {
 
 uint16_t ws_cpu_pack_flags() {
   const ws_cpu_record& c = ws_cpu;
-  return uint16_t((c.carry_val != 0) | (ws_cpu_parity[c.parity_val & 0xFF] << 2) |
+  return uint16_t(kWsCpuFlagsFixed | (c.carry_val != 0) | (ws_cpu_parity[c.parity_val & 0xFF] << 2) |
                   ((c.aux_val != 0) << 4) | ((c.zero_val == 0) << 6) | ((c.sign_val < 0) << 7) |
                   (c.trap_flag << 8) | (c.int_flag << 9) | (c.dir_flag << 10) |
                   ((c.over_val != 0) << 11));
@@ -189,40 +204,35 @@ void ws_cpu_unpack_flags(uint16_t w) {
 
 namespace {
 
-// Common tail of both interrupt entries; the flags push is PUSHF itself,
-// with its charge.
-void enter_interrupt(uint32_t vector_address) {
-  ws_op_pushf();
+// Every interrupt and exception: FLAGS, CS, IP pushed in that order, IF and
+// TF cleared, a jump through the vector.
+void enter_interrupt(uint32_t vector_address, int cost) {
+  ws_cpu_push(ws_cpu_pack_flags());
   ws_cpu.int_flag = 0;
   ws_cpu.trap_flag = 0;
   uint16_t ip = ws_cpu_read16(vector_address);
   uint16_t cs = ws_cpu_read16(vector_address + 2);
   ws_cpu_push(ws_cpu.sregs[WS_CS]);
   ws_cpu_push(ws_cpu.ip);
-  ws_cpu.ip = ip;
   ws_cpu.sregs[WS_CS] = cs;
+  ws_cpu_jump(ip, cost);
 }
 
 }  // namespace
 
-void ws_cpu_soft_int(uint32_t vector) { enter_interrupt(vector * 4); }
+void ws_cpu_raise(uint32_t vector, int cost) { enter_interrupt(vector * 4, cost); }
 
 void ws_cpu_interrupt(uint32_t vector_address) {
   if (!ws_cpu.int_flag) return;
-  enter_interrupt(vector_address);
+  enter_interrupt(vector_address, kWsCpuIrqEntryCycles);
 }
 
 namespace {
 
-// From the end of the interrupted instruction to the handler's first one.
-constexpr int32_t kHardwareInterruptCycles = 40;
-
 // The interrupt controller's request, taken with IF set; the vector comes
 // from the controller (ws_irq.cpp keeps both in the record).
 [[gnu::noinline]] void take_hardware_interrupt() {
-  const int32_t before = ws_cpu_cycles;
-  enter_interrupt(uint32_t(ws_irq.vector) * 4);
-  ws_cpu_cycles = before - kHardwareInterruptCycles;
+  enter_interrupt(uint32_t(ws_irq.vector) * 4, kWsCpuIrqEntryCycles);
 }
 
 }  // namespace
@@ -249,8 +259,8 @@ namespace {
 
 // Each instruction that costs something uses up at least one cycle, so a
 // run that has executed this many more instructions than its budget is
-// spinning through code that costs nothing (WAIT, empty group members, the
-// FF FF of erased memory) and would never end: it ends as if the budget
+// spinning through code that costs nothing (LOCK, a prefix chain cut
+// short) and would never end: it ends as if the budget
 // were used up.
 constexpr int64_t kFreeInstructionLimit = 256;
 
@@ -267,7 +277,11 @@ int32_t ws_cpu_run(int32_t budget) {
   while (ws_cpu_cycles > 0) {
     // Hardware interrupts are accepted between instructions.
     if (__builtin_expect(ws_irq.request & ws_cpu.int_flag, 0)) take_hardware_interrupt();
+    // Single step: an instruction that began with TF set is followed by
+    // INT 1 (so the POPF that sets TF runs one more instruction first).
+    const uint8_t trap = ws_cpu.trap_flag;
     ws_cpu_op_table[ws_cpu_fetch8()]();
+    if (trap) enter_interrupt(1 * 4, kWsCpuTrapEntryCycles);
     if (--steps_left == 0) {
       ws_cpu_cycles = 0;
       break;

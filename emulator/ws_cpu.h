@@ -26,6 +26,7 @@ struct ws_cpu_record {
   uint8_t trap_flag;
   uint8_t int_flag;
   uint8_t dir_flag;
+  uint8_t mul_latch;     // CF/OF of the last multiply; some divides copy it
   uint8_t halted;        // after HLT, until the interrupt controller requests
 };
 
@@ -62,6 +63,13 @@ int32_t ws_cpu_run(int32_t budget);          // cycles used
 void ws_cpu_interrupt(uint32_t vector_address);
 uint32_t ws_cpu_get_reg(int32_t id);
 void ws_cpu_set_reg(int32_t id, uint32_t value);
-void ws_cpu_soft_int(uint32_t vector);
+// Bits of the flags image that always read 1 (bits 1 and 12-15).
+constexpr uint16_t kWsCpuFlagsFixed = 0xF002;
+
+// Entry costs, from the end of the interrupted instruction to the first
+// handler instruction.
+constexpr int32_t kWsCpuIrqEntryCycles = 40;
+constexpr int32_t kWsCpuTrapEntryCycles = 33;
+
 uint16_t ws_cpu_pack_flags();
 void ws_cpu_unpack_flags(uint16_t flags);

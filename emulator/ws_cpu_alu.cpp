@@ -1,6 +1,9 @@
 // Arithmetic, logic, shifts and rotates, multiply and divide, decimal
-// adjust, flag instructions, the 0F group and the undefined opcodes.
+// adjust, flag instructions, groups 4 and 5 and the undefined opcodes.
+#include <cstdlib>
+
 #include "ws_cpu_core.h"
+#include "ws_state.h"
 
 namespace {
 
@@ -66,9 +69,37 @@ void test_acc() {
   ws_cpu_cycles -= 1;
 }
 
-void divide_fault(uint8_t m, int reg_cost, int mem_cost, bool charge) {
-  ws_cpu_soft_int(0);
-  if (charge) ws_cpu_charge(m, reg_cost, mem_cost);
+// Fault costs, the instruction and the entry together.
+constexpr int kDivFaultCycles = 49;
+constexpr int kIdivFaultCycles = 52;
+constexpr int kAamFaultCycles = 48;
+
+// ZF after MUL is the one place where the mono and colour chips differ.
+bool mul_zero_flag() { return ws_color_mode != 0; }
+
+void multiply_flags(bool overflow, bool zf) {
+  ws_cpu.carry_val = ws_cpu.over_val = overflow;
+  ws_cpu.mul_latch = overflow;
+  ws_cpu.aux_val = 0;
+  ws_cpu_set_szp_fixed(false, zf, false);
+}
+
+// CF and OF from the last multiply, AF, PF and SF clear; ZF is left as it
+// was on faults (no measurement says what it becomes).
+void latch_flags() {
+  ws_cpu.carry_val = ws_cpu.over_val = ws_cpu.mul_latch;
+  ws_cpu.aux_val = 0;
+  ws_cpu_set_szp_fixed(false, ws_cpu_zf(), false);
+}
+
+void clear_divide_flags(bool zf) {
+  ws_cpu.carry_val = ws_cpu.over_val = ws_cpu.aux_val = 0;
+  ws_cpu_set_szp_fixed(false, zf, false);
+}
+
+// The result ZF of DIV and of IDIV on words: remainder zero, quotient odd.
+bool divide_zero_flag(uint32_t quotient, uint32_t remainder) {
+  return remainder == 0 && (quotient & 1);
 }
 
 void multiply_divide_byte(int reg, uint8_t m, uint8_t v) {
@@ -76,33 +107,43 @@ void multiply_divide_byte(int reg, uint8_t m, uint8_t v) {
   switch (reg) {
     case 4: {
       ax = uint16_t(ws_cpu.regs.b[0] * v);
-      ws_cpu.carry_val = ws_cpu.over_val = (ax & 0xFF00) != 0;
+      multiply_flags((ax & 0xFF00) != 0, mul_zero_flag());
       ws_cpu_charge(m, 3, 4);
       break;
     }
     case 5: {
       int32_t r = int8_t(ws_cpu.regs.b[0]) * int8_t(v);
       ax = uint16_t(r);
-      ws_cpu.carry_val = ws_cpu.over_val = r != int8_t(r);
+      multiply_flags(r != int8_t(r), true);
       ws_cpu_charge(m, 3, 4);
       break;
     }
     case 6: {
-      if (v == 0) return divide_fault(m, 15, 16, true);
-      uint32_t q = ax / v;
-      if (q > 0xFF) return divide_fault(m, 0, 0, false);
-      ax = uint16_t(((ax % v) << 8) | q);
+      if (ws_cpu.regs.b[1] >= v) {
+        latch_flags();
+        return ws_cpu_raise(0, kDivFaultCycles);
+      }
+      uint32_t q = ax / v, rem = ax % v;
+      ax = uint16_t((rem << 8) | q);
+      latch_flags();
+      ws_cpu_set_szp_fixed(false, divide_zero_flag(q, rem), false);
       ws_cpu_charge(m, 15, 16);
       break;
     }
     default: {
       int32_t divisor = int8_t(v);
-      if (divisor == 0) return divide_fault(m, 17, 18, true);
       int32_t dividend = int16_t(ax);
-      int32_t q = dividend / divisor;
-      // Only quotients above 255 fault; negative ones are stored as they come.
-      if (q > 0xFF) return divide_fault(m, 0, 0, false);
-      ax = uint16_t(((uint32_t(dividend % divisor) & 0xFF) << 8) | (uint32_t(q) & 0xFF));
+      if (divisor == 0 && ax == 0x8000) {
+        ax = 0x0081;  // no fault: a quirk of the divider
+      } else if (divisor == 0 || std::abs(dividend) >= 128 * std::abs(divisor)) {
+        latch_flags();
+        return ws_cpu_raise(0, kIdivFaultCycles);
+      } else {
+        ax = uint16_t(((uint32_t(dividend % divisor) & 0xFF) << 8) |
+                      (uint32_t(dividend / divisor) & 0xFF));
+      }
+      ws_cpu.carry_val = ws_cpu.over_val = ws_cpu.aux_val = 0;
+      ws_cpu_set_szp<false>(ws_cpu.regs.b[0]);
       ws_cpu_charge(m, 17, 18);
       break;
     }
@@ -117,7 +158,7 @@ void multiply_divide_word(int reg, uint8_t m, uint16_t v) {
       uint32_t r = uint32_t(ax) * v;
       ax = uint16_t(r);
       dx = uint16_t(r >> 16);
-      ws_cpu.carry_val = ws_cpu.over_val = dx != 0;
+      multiply_flags(dx != 0, mul_zero_flag());
       ws_cpu_charge(m, 3, 4);
       break;
     }
@@ -125,28 +166,36 @@ void multiply_divide_word(int reg, uint8_t m, uint16_t v) {
       int32_t r = int32_t(int16_t(ax)) * int16_t(v);
       ax = uint16_t(r);
       dx = uint16_t(uint32_t(r) >> 16);
-      ws_cpu.carry_val = ws_cpu.over_val = r != int16_t(r);
+      multiply_flags(r != int16_t(r), true);
       ws_cpu_charge(m, 3, 4);
       break;
     }
     case 6: {
-      if (v == 0) return divide_fault(m, 23, 24, true);
+      if (dx >= v) {
+        clear_divide_flags(ws_cpu_zf());
+        return ws_cpu_raise(0, kDivFaultCycles);
+      }
       uint32_t dividend = (uint32_t(dx) << 16) | ax;
-      uint32_t q = dividend / v;
-      if (q > 0xFFFF) return divide_fault(m, 0, 0, false);
       dx = uint16_t(dividend % v);
-      ax = uint16_t(q);
+      ax = uint16_t(dividend / v);
+      clear_divide_flags(divide_zero_flag(ax, dx));
       ws_cpu_charge(m, 23, 24);
       break;
     }
     default: {
       int64_t divisor = int16_t(v);
-      if (divisor == 0) return divide_fault(m, 24, 25, true);
       int64_t dividend = int32_t((uint32_t(dx) << 16) | ax);
-      int64_t q = dividend / divisor;
-      if (q > 0xFFFF) return divide_fault(m, 0, 0, false);
-      dx = uint16_t(dividend % divisor);
-      ax = uint16_t(q);
+      if (divisor == 0 && dx == 0x8000 && ax == 0) {
+        ax = 0x8001;  // no fault: a quirk of the divider
+        dx = 0;
+      } else if (divisor == 0 || std::llabs(dividend) >= 32768 * std::llabs(divisor)) {
+        clear_divide_flags(ws_cpu_zf());
+        return ws_cpu_raise(0, kIdivFaultCycles);
+      } else {
+        dx = uint16_t(dividend % divisor);
+        ax = uint16_t(dividend / divisor);
+      }
+      clear_divide_flags(divide_zero_flag(ax, dx));
       ws_cpu_charge(m, 24, 25);
       break;
     }
@@ -157,26 +206,26 @@ template <bool W>
 void group3() {
   uint8_t m = ws_cpu_fetch8();
   int reg = (m >> 3) & 7;
+  if (reg == 1) {
+    // A two-byte no-op: no immediate, no operand, no flags.
+    ws_cpu_skip_displacement(m);
+    ws_cpu_cycles -= 1;
+    return;
+  }
   uint32_t d = ws_cpu_rm_read<W>(m);
   switch (reg) {
     case 0:
       ws_cpu_alu<W, WS_AND>(d, fetch_imm<W>());
       ws_cpu_charge(m, 1, 2);
       break;
-    case 1:
-      break;
     case 2:
       ws_cpu_rm_write<W>(m, uint16_t(~d));
       ws_cpu_charge(m, 1, 3);
       break;
-    case 3: {
-      uint32_t r = (0 - d) & ws_cpu_mask<W>();
-      ws_cpu.carry_val = d != 0;
-      ws_cpu_set_szp<W>(r);
-      ws_cpu_rm_write<W>(m, uint16_t(r));
+    case 3:
+      ws_cpu_rm_write<W>(m, uint16_t(ws_cpu_alu<W, WS_SUB>(0, d)));
       ws_cpu_charge(m, 1, 3);
       break;
-    }
     default:
       if (W) multiply_divide_word(reg, m, uint16_t(d));
       else multiply_divide_byte(reg, m, uint8_t(d));
@@ -186,9 +235,12 @@ void group3() {
 
 enum ShiftForm { kCountByte, kCountOne, kCountCl };
 
+// The count is masked to 5 bits and applied in full; a masked count of 0
+// keeps the value and CF but still writes OF (and, for the shifts, AF and
+// SZP). The cost does not depend on the count.
 template <bool W, ShiftForm FORM>
 void shift_group() {
-  constexpr uint32_t kTop = ws_cpu_top<W>();
+  constexpr unsigned kBits = W ? 16 : 8;
   constexpr uint32_t kMask = ws_cpu_mask<W>();
   uint8_t m = ws_cpu_fetch8();
   uint32_t d = ws_cpu_rm_read<W>(m);
@@ -204,167 +256,113 @@ void shift_group() {
     ws_cpu_charge(m, 3, 5);
   }
   int reg = (m >> 3) & 7;
-  if (count == 0 || reg == 6) return;
+  if (reg == 6) {
+    // No shift: the operand is cleared and the flags stay.
+    ws_cpu_rm_write<W>(m, 0);
+    return;
+  }
   uint32_t r = d;
+  bool cf = ws_cpu_cf();
   switch (reg) {
     case 0:
-      for (unsigned i = 0; i < count; ++i) {
-        uint32_t out = r & kTop;
-        r = ((r << 1) | (out ? 1 : 0)) & kMask;
-        ws_cpu.carry_val = out;
-      }
+      r = ((d << (count % kBits)) | (d >> ((kBits - count % kBits) % kBits))) & kMask;
+      if (count) cf = r & 1;
       break;
     case 1:
-      for (unsigned i = 0; i < count; ++i) {
-        uint32_t out = r & 1;
-        r = (r >> 1) | (out ? kTop : 0);
-        ws_cpu.carry_val = out;
-      }
+      r = ((d >> (count % kBits)) | (d << ((kBits - count % kBits) % kBits))) & kMask;
+      if (count) cf = (r >> (kBits - 1)) & 1;
       break;
     case 2:
-      for (unsigned i = 0; i < count; ++i) {
-        uint32_t out = r & kTop;
-        r = ((r << 1) | (ws_cpu_cf() ? 1 : 0)) & kMask;
-        ws_cpu.carry_val = out;
-      }
-      break;
-    case 3:
-      for (unsigned i = 0; i < count; ++i) {
-        uint32_t out = r & 1;
-        r = (r >> 1) | (ws_cpu_cf() ? kTop : 0);
-        ws_cpu.carry_val = out;
-      }
-      break;
-    case 4: {
-      uint32_t wide = d << count;
-      ws_cpu.carry_val = wide & ws_cpu_carry<W>();
-      r = wide & kMask;
-      ws_cpu_set_szp<W>(r);
-      ws_cpu.aux_val = 1;
+    case 3: {
+      // Through CF: a ring of kBits + 1 bits.
+      constexpr uint32_t kRing = (1u << (kBits + 1)) - 1;
+      uint32_t ring = d | (uint32_t(cf) << kBits);
+      unsigned k = count % (kBits + 1);
+      if (reg == 3) k = (kBits + 1 - k) % (kBits + 1);
+      ring = ((ring << k) | (ring >> ((kBits + 1 - k) % (kBits + 1)))) & kRing;
+      r = ring & kMask;
+      cf = (ring >> kBits) & 1;
       break;
     }
+    case 4:
+      if (count) {
+        cf = count <= kBits && ((d >> (kBits - count)) & 1);
+        r = uint32_t(uint64_t(d) << count) & kMask;
+      }
+      break;
     case 5:
-      ws_cpu.carry_val = (d >> (count - 1)) & 1;
-      r = d >> count;
-      ws_cpu_set_szp<W>(r);
-      ws_cpu.aux_val = 1;
+      if (count) {
+        cf = count <= kBits && ((d >> (count - 1)) & 1);
+        r = d >> count;
+      }
       break;
     default: {
       int32_t sd = W ? int32_t(int16_t(d)) : int32_t(int8_t(d));
-      ws_cpu.carry_val = uint32_t(sd >> (count - 1)) & 1;
-      r = uint32_t(sd >> count) & kMask;
-      ws_cpu_set_szp<W>(r);
-      if (W && FORM == kCountOne) ws_cpu.aux_val = 1;
+      if (count) {
+        cf = (sd >> (count - 1)) & 1;
+        r = uint32_t(sd >> count) & kMask;
+      }
       break;
     }
   }
-  if (FORM == kCountOne) {
-    if (reg == 0 || reg == 2 || reg == 4) ws_cpu.over_val = (d ^ (d << 1)) & kTop;
-    else if (reg == 1 || reg == 3) ws_cpu.over_val = (d ^ r) & kTop;
-    else if (reg == 5) ws_cpu.over_val = d & kTop;
-    else ws_cpu.over_val = 0;
+  ws_cpu.carry_val = cf;
+  uint32_t msb = (r >> (kBits - 1)) & 1;
+  if (reg == 0 || reg == 2 || reg == 4) ws_cpu.over_val = msb ^ uint32_t(cf);
+  else ws_cpu.over_val = msb ^ ((r >> (kBits - 2)) & 1);
+  if (reg >= 4) {
+    ws_cpu.aux_val = 0;
+    ws_cpu_set_szp<W>(r);
   }
-  if (FORM == kCountCl && reg < 4) ws_cpu_cycles -= int32_t(count);
   ws_cpu_rm_write<W>(m, uint16_t(r));
 }
 
 uint8_t& al() { return ws_cpu.regs.b[0]; }
 uint8_t& ah() { return ws_cpu.regs.b[1]; }
 
-// DAA and DAS: the second test sees the already adjusted AL.
+// DAA and DAS test the original AL for both corrections, and take CF and AF
+// only from those tests. OF is the overflow of adding (subtracting) the
+// correction.
 template <bool SUBTRACT>
 void decimal_adjust() {
-  if (ws_cpu.aux_val || (al() & 0x0F) > 9) {
-    al() = uint8_t(SUBTRACT ? al() - 6 : al() + 6);
-    ws_cpu.aux_val = 1;
-  }
-  if (ws_cpu.carry_val || al() >= 0xA0) {
-    al() = uint8_t(SUBTRACT ? al() - 0x60 : al() + 0x60);
-    ws_cpu.carry_val = 1;
-  }
+  uint8_t old = al();
+  bool hi = ws_cpu_cf() || old > 0x99;
+  bool lo = ws_cpu.aux_val != 0 || (old & 0x0F) > 9;
+  uint8_t correction = uint8_t((hi ? 0x60 : 0) + (lo ? 0x06 : 0));
+  al() = uint8_t(SUBTRACT ? old - correction : old + correction);
+  ws_cpu.carry_val = hi;
+  ws_cpu.aux_val = lo;
+  ws_cpu.over_val = SUBTRACT ? (old & ~al() & 0x80) : (~old & al() & 0x80);
   ws_cpu_set_szp<false>(al());
-  ws_cpu_cycles -= 10;
+  ws_cpu_cycles -= SUBTRACT ? 11 : 10;
 }
 
+// AAA and AAS leave a fixed flag pattern: CF, AF and ZF say whether AL was
+// adjusted, SF the opposite, PF set, OF clear.
 template <bool SUBTRACT>
 void ascii_adjust() {
-  if (ws_cpu.aux_val || (al() & 0x0F) > 9) {
+  bool adjust = ws_cpu.aux_val != 0 || (al() & 0x0F) > 9;
+  if (adjust) {
     al() = uint8_t(SUBTRACT ? al() - 6 : al() + 6);
     ah() = uint8_t(SUBTRACT ? ah() - 1 : ah() + 1);
-    ws_cpu.aux_val = ws_cpu.carry_val = 1;
-  } else {
-    ws_cpu.aux_val = ws_cpu.carry_val = 0;
   }
   al() &= 0x0F;
+  ws_cpu.aux_val = ws_cpu.carry_val = adjust;
+  ws_cpu.over_val = 0;
+  ws_cpu_set_szp_fixed(!adjust, adjust, true);
   ws_cpu_cycles -= 9;
 }
 
-uint8_t packed_to_int(uint8_t v) { return uint8_t((v >> 4) * 10 + (v & 0x0F)); }
-
-// ADD4S, SUB4S, CMP4S over (CL + 1) / 2 packed-decimal bytes.
-enum DecimalOp { kAdd4s, kSub4s, kCmp4s };
-
-void decimal_string(DecimalOp op) {
-  int count = (ws_cpu.regs.b[2] + 1) / 2;
-  uint32_t src = ws_cpu_data_base() + ws_cpu.regs.w[WS_SI];
-  uint32_t dst = ws_cpu_seg_base(WS_ES) + ws_cpu.regs.w[WS_DI];
-  ws_cpu.carry_val = 0;
-  ws_cpu.zero_val = 0;
-  for (int i = 0; i < count; ++i) {
-    int s = packed_to_int(ws_mem_read8(src + i));
-    int d = packed_to_int(ws_mem_read8(dst + i));
-    int carry = ws_cpu.carry_val ? 1 : 0;
-    int r;
-    if (op == kAdd4s) {
-      r = d + s + carry;
-      ws_cpu.carry_val = r > 99;
-      r %= 100;
-    } else {
-      r = d - s - carry;
-      ws_cpu.carry_val = r < 0;
-      if (r < 0) r += 100;
-    }
-    // Digits above 9 in the operands can leave r out of 0..99; keep it a byte.
-    uint8_t out = uint8_t((uint32_t(r / 10) << 4) | (uint32_t(r % 10) & 0x0F));
-    if (op != kCmp4s) ws_mem_write8(dst + i, out);
-    if (out != 0) ws_cpu.zero_val = 1;
+// Group 5 on a word, also reached through group 4 (FE) with reg 2-7.
+void group5_member(int reg, uint8_t m) {
+  if (reg == 7) {
+    ws_cpu_skip_displacement(m);
+    ws_cpu_cycles -= 1;
+    return;
   }
-  ws_cpu_cycles -= 2;
-}
-
-template <bool W>
-void bit_operation(uint8_t second) {
-  uint8_t m = ws_cpu_fetch8();
-  uint32_t d = ws_cpu_rm_read<W>(m);
-  unsigned bit = second >= 0x18 ? ws_cpu_fetch8() : ws_cpu.regs.b[2];
-  bit &= W ? 15 : 7;
-  ws_cpu_cycles -= 4;
-  switch ((second >> 1) & 3) {
-    case 0:
-      ws_cpu.zero_val = (d >> bit) & 1;
-      ws_cpu.carry_val = ws_cpu.over_val = 0;
-      break;
-    case 1: ws_cpu_rm_write<W>(m, uint16_t(d & ~(1u << bit))); break;
-    case 2: ws_cpu_rm_write<W>(m, uint16_t(d | (1u << bit))); break;
-    default: ws_cpu_rm_write<W>(m, uint16_t(d ^ (1u << bit))); break;
-  }
-}
-
-template <bool RIGHT>
-void nibble_rotate() {
-  uint8_t m = ws_cpu_fetch8();
-  uint8_t v = uint8_t(ws_cpu_rm_read<false>(m));
-  uint8_t old_al = al();
-  if (RIGHT) {
-    al() = uint8_t((old_al & 0xF0) | (v & 0x0F));
-    v = uint8_t((old_al << 4) | (v >> 4));
-    ws_cpu_charge(m, 19, 13);
-  } else {
-    al() = uint8_t((old_al & 0xF0) | (v >> 4));
-    v = uint8_t((v << 4) | (old_al & 0x0F));
-    ws_cpu_charge(m, 15, 9);
-  }
-  ws_cpu_rm_write<false>(m, v);
+  if (reg >= 2) return ws_cpu_grp5_flow(reg, m);
+  uint32_t d = ws_cpu_rm_read<true>(m);
+  ws_cpu_rm_write<true>(m, uint16_t(reg == 0 ? inc_value<true>(d) : dec_value<true>(d)));
+  ws_cpu_charge(m, 1, 3);
 }
 
 }  // namespace
@@ -445,11 +443,7 @@ void ws_op_grp3_ew() { group3<true>(); }
 void ws_op_grp4() {
   uint8_t m = ws_cpu_fetch8();
   int reg = (m >> 3) & 7;
-  if (reg >= 2) {
-    // Undefined members: the operand bytes are consumed and nothing happens.
-    if (m < 0xC0) ws_cpu_ea_table[m]();
-    return;
-  }
+  if (reg >= 2) return group5_member(reg, m);
   uint32_t d = ws_cpu_rm_read<false>(m);
   ws_cpu_rm_write<false>(m, uint16_t(reg == 0 ? inc_value<false>(d) : dec_value<false>(d)));
   ws_cpu_charge(m, 1, 3);
@@ -457,18 +451,7 @@ void ws_op_grp4() {
 
 void ws_op_grp5() {
   uint8_t m = ws_cpu_fetch8();
-  int reg = (m >> 3) & 7;
-  if (reg >= 2) {
-    if (reg == 7) {
-      if (m < 0xC0) ws_cpu_ea_table[m]();
-      return;
-    }
-    ws_cpu_grp5_flow(reg, m);
-    return;
-  }
-  uint32_t d = ws_cpu_rm_read<true>(m);
-  ws_cpu_rm_write<true>(m, uint16_t(reg == 0 ? inc_value<true>(d) : dec_value<true>(d)));
-  ws_cpu_charge(m, 1, 3);
+  group5_member((m >> 3) & 7, m);
 }
 
 template <bool IMM16>
@@ -478,7 +461,7 @@ static void imul_immediate() {
   int32_t s = IMM16 ? int16_t(ws_cpu_fetch16()) : int8_t(ws_cpu_fetch8());
   int32_t r = d * s;
   ws_cpu_reg_write<true>(m, uint16_t(r));
-  ws_cpu.carry_val = ws_cpu.over_val = r < -0x8000 || r > 0x7FFF;
+  multiply_flags(r < -0x8000 || r > 0x7FFF, true);
   ws_cpu_charge(m, 3, 4);
 }
 
@@ -497,21 +480,27 @@ void ws_op_das() { decimal_adjust<true>(); }
 void ws_op_aaa() { ascii_adjust<false>(); }
 void ws_op_aas() { ascii_adjust<true>(); }
 
-// AAM and AAD fetch their base byte but always work in base 10.
+// AAM and AAD work in the base their immediate gives.
 void ws_op_aam() {
-  ws_cpu_fetch8();
+  uint8_t base = ws_cpu_fetch8();
+  if (base == 0) {
+    latch_flags();
+    ws_cpu_set_szp_fixed(false, al() < 0x40, false);
+    return ws_cpu_raise(0, kAamFaultCycles);
+  }
   uint8_t v = al();
-  ah() = uint8_t(v / 10);
-  al() = uint8_t(v % 10);
-  ws_cpu_set_szp<true>(ws_cpu.regs.w[WS_AX]);
-  ws_cpu_cycles -= 17;
+  ah() = uint8_t(v / base);
+  al() = uint8_t(v % base);
+  ws_cpu.carry_val = ws_cpu.over_val = ws_cpu.aux_val = 0;
+  ws_cpu_set_szp<false>(al());
+  ws_cpu_cycles -= 16;
 }
 
+// Flags as an ADD of the scaled AH to AL.
 void ws_op_aad() {
-  ws_cpu_fetch8();
-  al() = uint8_t(al() + ah() * 10);
+  uint8_t base = ws_cpu_fetch8();
+  al() = uint8_t(ws_cpu_alu<false, WS_ADD>(al(), uint8_t(ah() * base)));
   ah() = 0;
-  ws_cpu_set_szp<false>(al());
   ws_cpu_cycles -= 6;
 }
 
@@ -527,31 +516,16 @@ void ws_op_sti() { ws_cpu.int_flag = 1; ws_cpu_cycles -= 4; }
 void ws_op_cld() { ws_cpu.dir_flag = 0; ws_cpu_cycles -= 4; }
 void ws_op_std() { ws_cpu.dir_flag = 1; ws_cpu_cycles -= 4; }
 
-void ws_op_0f() {
-  uint8_t second = ws_cpu_fetch8();
-  if (second >= 0x10 && second <= 0x1F) {
-    if (second & 1) bit_operation<true>(second);
-    else bit_operation<false>(second);
-    return;
-  }
-  switch (second) {
-    case 0x20: decimal_string(kAdd4s); break;
-    case 0x22: decimal_string(kSub4s); break;
-    case 0x26: decimal_string(kCmp4s); break;
-    case 0x28: nibble_rotate<false>(); break;
-    case 0x2A: nibble_rotate<true>(); break;
-    case 0x31: case 0x33: case 0xE0: case 0xF0: case 0xFF: ws_cpu_fetch8(); break;
-    case 0x92: ws_cpu_cycles -= 2; break;
-    default: break;
-  }
-}
+// 0F, 63-67: one-byte no-ops.
+void ws_op_nop1() { ws_cpu_cycles -= 1; }
 
 void ws_op_undefined() { ws_cpu_cycles -= 10; }
 
-// Coprocessor escape: only the ModRM byte is consumed.
+// D8-DF: the ModRM byte and its displacement are consumed, nothing else.
 void ws_op_esc() {
-  ws_cpu_fetch8();
-  ws_cpu_cycles -= 3;
+  ws_cpu_skip_displacement(ws_cpu_fetch8());
+  ws_cpu_cycles -= 1;
 }
 
-void ws_op_wait() {}
+// Never waits.
+void ws_op_wait() { ws_cpu_cycles -= 10; }

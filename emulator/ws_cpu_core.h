@@ -24,12 +24,15 @@ inline uint16_t ws_cpu_fetch16() {
   return uint16_t(lo | (ws_cpu_fetch8() << 8));
 }
 
+// A word at an odd address is split into two byte accesses: one cycle more.
 inline uint16_t ws_cpu_read16(uint32_t address) {
+  ws_cpu_cycles -= int32_t(address & 1);
   uint16_t lo = ws_mem_read8(address);
   return uint16_t(lo | (ws_mem_read8(address + 1) << 8));
 }
 
 inline void ws_cpu_write16(uint32_t address, uint16_t value) {
+  ws_cpu_cycles -= int32_t(address & 1);
   ws_mem_write8(address, uint8_t(value));
   ws_mem_write8(address + 1, uint8_t(value >> 8));
 }
@@ -91,6 +94,13 @@ inline void ws_cpu_set_szp(uint32_t r) {
   ws_cpu.sign_val = ws_cpu.zero_val = ws_cpu.parity_val = v;
 }
 
+// SF, ZF and PF as given values: the multiply, divide and ASCII-adjust rules.
+inline void ws_cpu_set_szp_fixed(bool sf, bool zf, bool pf) {
+  ws_cpu.sign_val = sf ? -1 : 0;
+  ws_cpu.zero_val = zf ? 0 : 1;
+  ws_cpu.parity_val = pf ? 0 : 1;
+}
+
 template <bool W> constexpr uint32_t ws_cpu_mask() { return W ? 0xFFFF : 0xFF; }
 template <bool W> constexpr uint32_t ws_cpu_top() { return W ? 0x8000 : 0x80; }
 template <bool W> constexpr uint32_t ws_cpu_carry() { return W ? 0x10000 : 0x100; }
@@ -99,18 +109,18 @@ template <bool W> constexpr uint32_t ws_cpu_carry() { return W ? 0x10000 : 0x100
 // masked, so the caller stores its low bits.
 enum : int { WS_ADD, WS_OR, WS_ADC, WS_SBB, WS_AND, WS_SUB, WS_XOR, WS_CMP };
 
+// The incoming carry of ADC/SBB takes part in the sum itself, so AF and
+// OF see it (a nibble of 0xF plus 0xF plus carry sets AF).
 template <bool W, int OP>
 inline uint32_t ws_cpu_alu(uint32_t d, uint32_t s) {
   uint32_t r;
   if (OP == WS_ADD || OP == WS_ADC) {
-    if (OP == WS_ADC) s += ws_cpu_cf() ? 1 : 0;
-    r = d + s;
+    r = d + s + (OP == WS_ADC && ws_cpu_cf() ? 1 : 0);
     ws_cpu.carry_val = r & ws_cpu_carry<W>();
     ws_cpu.over_val = (s ^ r) & (d ^ r) & ws_cpu_top<W>();
     ws_cpu.aux_val = (s ^ d ^ r) & 0x10;
   } else if (OP == WS_SUB || OP == WS_SBB || OP == WS_CMP) {
-    if (OP == WS_SBB) s += ws_cpu_cf() ? 1 : 0;
-    r = d - s;
+    r = d - s - (OP == WS_SBB && ws_cpu_cf() ? 1 : 0);
     ws_cpu.carry_val = r & ws_cpu_carry<W>();
     ws_cpu.over_val = (d ^ s) & (d ^ r) & ws_cpu_top<W>();
     ws_cpu.aux_val = (d ^ s ^ r) & 0x10;
@@ -163,6 +173,42 @@ inline void ws_cpu_reg_write(uint8_t m, uint16_t v) {
   if (W) ws_cpu.regs.w[ws_modrm_reg_w[m]] = v;
   else ws_cpu.regs.b[ws_modrm_reg_b[m]] = uint8_t(v);
 }
+
+// Memory-only instructions (LEA, LES, LDS, BOUND, CALL/JMP far) with a
+// register ModRM address memory through a second table instead.
+uint32_t ws_cpu_ea_register_form(uint8_t m);
+
+// The address of a memory-only operand, whatever its mod field.
+inline uint32_t ws_cpu_address(uint8_t m) {
+  return m >= 0xC0 ? ws_cpu_ea_register_form(m) : ws_cpu_ea_table[m]();
+}
+
+// Fetches the displacement of a ModRM byte that no one uses (the no-op
+// forms), without the address's cost.
+inline void ws_cpu_skip_displacement(uint8_t m) {
+  if (m >= 0xC0) return;
+  if ((m & 0xC0) == 0x40) ws_cpu_fetch8();
+  else if ((m & 0xC0) == 0x80 || (m & 0xC7) == 0x06) ws_cpu_fetch16();
+}
+
+// A base plus an index register costs this much more than one register
+// (the address routine charges it) ...
+constexpr int kWsCpuTwoRegisterCycles = 2;
+
+// ... except for LEA, LES, LDS and POP [m], which pay one cycle for it.
+inline void ws_cpu_two_register_discount(uint8_t m) {
+  if (m < 0xC0 && (m & 7) < 4) ws_cpu_cycles += kWsCpuTwoRegisterCycles - 1;
+}
+
+// Taken branches: a target at an odd address costs one cycle more.
+inline void ws_cpu_jump(uint16_t ip, int cost) {
+  ws_cpu.ip = ip;
+  ws_cpu_cycles -= cost + (ip & 1);
+}
+
+// Interrupt and exception entry by vector number; charges `cost`, the whole
+// instruction's figure when an instruction raises it.
+void ws_cpu_raise(uint32_t vector, int cost);
 
 // Register-form cost first, memory-form cost second.
 inline void ws_cpu_charge(uint8_t m, int reg_cost, int mem_cost) {
@@ -219,8 +265,8 @@ void ws_op_cli();
 void ws_op_sti();
 void ws_op_cld();
 void ws_op_std();
-void ws_op_0f();
 void ws_op_undefined();
+void ws_op_nop1();
 void ws_op_esc();
 void ws_op_wait();
 
@@ -318,7 +364,5 @@ void ws_op_insb();
 void ws_op_insw();
 void ws_op_outsb();
 void ws_op_outsw();
-void ws_op_repnc();
-void ws_op_repc();
 void ws_op_repne();
 void ws_op_rep();

@@ -61,6 +61,7 @@ void ws_op_pop_ew() {
   uint8_t m = ws_cpu_fetch8();
   uint16_t v = ws_cpu_pop();
   ws_cpu_rm_store<true>(m, v);
+  ws_cpu_two_register_discount(m);
   ws_cpu_charge(m, 1, 3);
 }
 
@@ -88,10 +89,9 @@ void ws_op_popa() {
   r[WS_DX] = ws_cpu_pop();
   r[WS_CX] = ws_cpu_pop();
   r[WS_AX] = ws_cpu_pop();
-  ws_cpu_cycles -= 8;
+  ws_cpu_cycles -= 9;
 }
 
-// Also the flags push of both interrupt entries, charge included.
 void ws_op_pushf() {
   ws_cpu_push(ws_cpu_pack_flags());
   ws_cpu_cycles -= 2;
@@ -102,11 +102,12 @@ void ws_op_popf() {
   ws_cpu_cycles -= 3;
 }
 
+// Level 0 costs 8; each copied frame pointer is taken to add 4.
 void ws_op_enter() {
   uint16_t size = ws_cpu_fetch16();
   uint8_t level = ws_cpu_fetch8();
   uint16_t* r = ws_cpu.regs.w;
-  ws_cpu_cycles -= 19;
+  ws_cpu_cycles -= 8;
   ws_cpu_push(r[WS_BP]);
   uint16_t frame = r[WS_SP];
   if (level > 0) {
@@ -124,7 +125,7 @@ void ws_op_enter() {
 void ws_op_leave() {
   ws_cpu.regs.w[WS_SP] = ws_cpu.regs.w[WS_BP];
   ws_cpu.regs.w[WS_BP] = ws_cpu_pop();
-  ws_cpu_cycles -= 2;
+  ws_cpu_cycles -= 3;
 }
 
 // ---- jumps -------------------------------------------------------------------
@@ -134,8 +135,7 @@ namespace {
 inline void jump_short_if(bool taken, int taken_cost, int not_taken_cost) {
   int8_t disp = int8_t(ws_cpu_fetch8());
   if (taken) {
-    ws_cpu.ip = uint16_t(ws_cpu.ip + disp);
-    ws_cpu_cycles -= taken_cost;
+    ws_cpu_jump(uint16_t(ws_cpu.ip + disp), taken_cost);
   } else {
     ws_cpu_cycles -= not_taken_cost;
   }
@@ -160,7 +160,7 @@ inline bool condition() {
 
 template <int CC>
 void ws_op_jcc() {
-  jump_short_if(condition<CC>(), 3, 1);
+  jump_short_if(condition<CC>(), 4, 1);
 }
 
 template void ws_op_jcc<0x0>();
@@ -199,25 +199,21 @@ void ws_op_jcxz() { jump_short_if(ws_cpu.regs.w[WS_CX] == 0, 4, 1); }
 
 void ws_op_jmp_near() {
   uint16_t disp = ws_cpu_fetch16();
-  ws_cpu.ip = uint16_t(ws_cpu.ip + disp);
-  ws_cpu_cycles -= 4;
+  ws_cpu_jump(uint16_t(ws_cpu.ip + disp), 4);
 }
 
 void ws_op_jmp_far() {
   uint16_t ip = ws_cpu_fetch16();
-  uint16_t cs = ws_cpu_fetch16();
-  ws_cpu.ip = ip;
-  ws_cpu.sregs[WS_CS] = cs;
-  ws_cpu_cycles -= 7;
+  ws_cpu.sregs[WS_CS] = ws_cpu_fetch16();
+  ws_cpu_jump(ip, 7);
 }
 
 // A jump to itself is a wait for an interrupt: give up all but a
 // remainder of the slice at once.
 void ws_op_jmp_short() {
   int8_t disp = int8_t(ws_cpu_fetch8());
-  ws_cpu_cycles -= 4;
+  ws_cpu_jump(uint16_t(ws_cpu.ip + disp), 4);
   if (disp == -2 && ws_cpu_no_idle_skip == 0 && ws_cpu_cycles > 0) ws_cpu_cycles %= 12;
-  ws_cpu.ip = uint16_t(ws_cpu.ip + disp);
 }
 
 // The same for a NOP followed by a short jump back to it (EB FD).
@@ -236,8 +232,7 @@ void ws_op_nop() {
 void ws_op_call_near() {
   uint16_t disp = ws_cpu_fetch16();
   ws_cpu_push(ws_cpu.ip);
-  ws_cpu.ip = uint16_t(ws_cpu.ip + disp);
-  ws_cpu_cycles -= 5;
+  ws_cpu_jump(uint16_t(ws_cpu.ip + disp), 5);
 }
 
 void ws_op_call_far() {
@@ -245,65 +240,54 @@ void ws_op_call_far() {
   uint16_t cs = ws_cpu_fetch16();
   ws_cpu_push(ws_cpu.sregs[WS_CS]);
   ws_cpu_push(ws_cpu.ip);
-  ws_cpu.ip = ip;
   ws_cpu.sregs[WS_CS] = cs;
-  ws_cpu_cycles -= 10;
+  ws_cpu_jump(ip, 10);
 }
 
-void ws_op_ret() {
-  ws_cpu.ip = ws_cpu_pop();
-  ws_cpu_cycles -= 6;
-}
+void ws_op_ret() { ws_cpu_jump(ws_cpu_pop(), 6); }
 
 void ws_op_ret_iw() {
   uint16_t n = ws_cpu_fetch16();
-  ws_cpu.ip = ws_cpu_pop();
+  ws_cpu_jump(ws_cpu_pop(), 6);
   ws_cpu.regs.w[WS_SP] = uint16_t(ws_cpu.regs.w[WS_SP] + n);
-  ws_cpu_cycles -= 6;
 }
 
 void ws_op_retf() {
-  ws_cpu.ip = ws_cpu_pop();
+  uint16_t ip = ws_cpu_pop();
   ws_cpu.sregs[WS_CS] = ws_cpu_pop();
-  ws_cpu_cycles -= 8;
+  ws_cpu_jump(ip, 8);
 }
 
 void ws_op_retf_iw() {
   uint16_t n = ws_cpu_fetch16();
-  ws_cpu.ip = ws_cpu_pop();
+  uint16_t ip = ws_cpu_pop();
   ws_cpu.sregs[WS_CS] = ws_cpu_pop();
   ws_cpu.regs.w[WS_SP] = uint16_t(ws_cpu.regs.w[WS_SP] + n);
-  ws_cpu_cycles -= 9;
+  ws_cpu_jump(ip, 9);
 }
 
-// Group 5 reg 2-6. The far forms need a memory operand; with a register
-// operand they do nothing beyond consuming the ModRM byte (cost 1).
+// Group 5 reg 2-6. The far forms with a register ModRM read their pointer
+// through the second address table. CALL far pushes the return address
+// before it reads the pointer, so a pointer in those stack words is
+// overwritten first.
 void ws_cpu_grp5_flow(int reg, uint8_t m) {
   if (reg == 3 || reg == 5) {
-    if (m >= 0xC0) {
-      ws_cpu_cycles -= 1;
-      return;
-    }
-    ws_cpu_ea_table[m]();
-    uint16_t ip = ws_cpu_read16(ws_cpu_ea);
-    uint16_t cs = ws_cpu_read16(ws_cpu_ea_plus2());
+    ws_cpu_address(m);
     if (reg == 3) {
       ws_cpu_push(ws_cpu.sregs[WS_CS]);
       ws_cpu_push(ws_cpu.ip);
     }
-    ws_cpu.ip = ip;
-    ws_cpu.sregs[WS_CS] = cs;
-    ws_cpu_cycles -= reg == 3 ? 12 : 10;
+    uint16_t ip = ws_cpu_read16(ws_cpu_ea);
+    ws_cpu.sregs[WS_CS] = ws_cpu_read16(ws_cpu_ea_plus2());
+    ws_cpu_jump(ip, reg == 3 ? 14 : 10);
     return;
   }
   uint16_t v = ws_cpu_rm_read<true>(m);
   if (reg == 2) {
     ws_cpu_push(ws_cpu.ip);
-    ws_cpu.ip = v;
-    ws_cpu_charge(m, 5, 6);
+    ws_cpu_jump(v, m >= 0xC0 ? 5 : 6);
   } else if (reg == 4) {
-    ws_cpu.ip = v;
-    ws_cpu_charge(m, 4, 5);
+    ws_cpu_jump(v, m >= 0xC0 ? 4 : 6);
   } else {
     ws_cpu_push(v);
     ws_cpu_charge(m, 1, 2);
@@ -312,80 +296,68 @@ void ws_cpu_grp5_flow(int reg, uint8_t m) {
 
 // ---- interrupts ------------------------------------------------------------------
 
-void ws_op_int3() {
-  ws_cpu_soft_int(3);
-  ws_cpu_cycles -= 9;
-}
+// Interrupt instructions charge the whole figure, entry included.
+void ws_op_int3() { ws_cpu_raise(3, 41); }
 
-void ws_op_int_ib() {
-  ws_cpu_soft_int(ws_cpu_fetch8());
-  ws_cpu_cycles -= 10;
-}
+void ws_op_int_ib() { ws_cpu_raise(ws_cpu_fetch8(), 42); }
 
 void ws_op_into() {
-  if (ws_cpu_of()) {
-    ws_cpu_soft_int(4);
-    ws_cpu_cycles -= 13;
-  } else {
-    ws_cpu_cycles -= 6;
-  }
+  if (ws_cpu_of()) ws_cpu_raise(4, 45);
+  else ws_cpu_cycles -= 6;
 }
 
+// The measured loops return to odd addresses at no extra cost.
 void ws_op_iret() {
   ws_cpu.ip = ws_cpu_pop();
   ws_cpu.sregs[WS_CS] = ws_cpu_pop();
-  ws_op_popf();
+  ws_cpu_unpack_flags(ws_cpu_pop());
   ws_cpu_cycles -= 10;
 }
 
-// BOUND needs bounds in memory; with a register operand nothing is checked.
+// Signed bounds; a register ModRM reads them through the second address
+// table. The fault returns after the instruction.
 void ws_op_bound() {
   uint8_t m = ws_cpu_fetch8();
-  ws_cpu_cycles -= 13;
-  if (m >= 0xC0) return;
-  ws_cpu_ea_table[m]();
-  uint16_t lower = ws_cpu_read16(ws_cpu_ea);
-  uint16_t upper = ws_cpu_read16(ws_cpu_ea_plus2());
-  uint16_t v = ws_cpu_reg_read<true>(m);
-  if (v < lower || v > upper) {
-    ws_cpu_soft_int(5);
-    ws_cpu_cycles -= 7;
-  }
+  ws_cpu_address(m);
+  int16_t lower = int16_t(ws_cpu_read16(ws_cpu_ea));
+  int16_t upper = int16_t(ws_cpu_read16(ws_cpu_ea_plus2()));
+  int16_t v = int16_t(ws_cpu_reg_read<true>(m));
+  if (v < lower || v > upper) ws_cpu_raise(5, 53);
+  else ws_cpu_cycles -= 14;
 }
 
 // ---- I/O ---------------------------------------------------------------------------
 
 namespace {
 
-inline void port_in(uint32_t port, bool word) {
+// The immediate-port forms cost 7, the DX forms 5.
+inline void port_in(uint32_t port, bool word, int cost) {
   ws_cpu.regs.b[0] = ws_port_read(port);
   if (word) ws_cpu.regs.b[1] = ws_port_read(port + 1);
-  ws_cpu_cycles -= 6;
+  ws_cpu_cycles -= cost;
 }
 
-inline void port_out(uint32_t port, bool word) {
+inline void port_out(uint32_t port, bool word, int cost) {
   ws_port_write(port, ws_cpu.regs.b[0]);
   if (word) ws_port_write(port + 1, ws_cpu.regs.b[1]);
-  ws_cpu_cycles -= 6;
+  ws_cpu_cycles -= cost;
 }
 
 }  // namespace
 
-void ws_op_in_al_ib() { port_in(ws_cpu_fetch8(), false); }
-void ws_op_in_ax_ib() { port_in(ws_cpu_fetch8(), true); }
-void ws_op_out_ib_al() { port_out(ws_cpu_fetch8(), false); }
-void ws_op_out_ib_ax() { port_out(ws_cpu_fetch8(), true); }
-void ws_op_in_al_dx() { port_in(ws_cpu.regs.w[WS_DX], false); }
-void ws_op_in_ax_dx() { port_in(ws_cpu.regs.w[WS_DX], true); }
-void ws_op_out_dx_al() { port_out(ws_cpu.regs.w[WS_DX], false); }
-void ws_op_out_dx_ax() { port_out(ws_cpu.regs.w[WS_DX], true); }
+void ws_op_in_al_ib() { port_in(ws_cpu_fetch8(), false, 7); }
+void ws_op_in_ax_ib() { port_in(ws_cpu_fetch8(), true, 7); }
+void ws_op_out_ib_al() { port_out(ws_cpu_fetch8(), false, 7); }
+void ws_op_out_ib_ax() { port_out(ws_cpu_fetch8(), true, 7); }
+void ws_op_in_al_dx() { port_in(ws_cpu.regs.w[WS_DX], false, 5); }
+void ws_op_in_ax_dx() { port_in(ws_cpu.regs.w[WS_DX], true, 5); }
+void ws_op_out_dx_al() { port_out(ws_cpu.regs.w[WS_DX], false, 5); }
+void ws_op_out_dx_ax() { port_out(ws_cpu.regs.w[WS_DX], true, 5); }
 
 // ---- LOCK and HLT --------------------------------------------------------------------
 
-void ws_op_lock() {
-  ws_cpu_no_idle_skip = 1;
-  ws_cpu_cycles -= 1;
-}
+// Free, like the other prefixes.
+void ws_op_lock() { ws_cpu_no_idle_skip = 1; }
 
 // Waits for the interrupt controller's request: the rest of the run passes
 // halted (ws_cpu_run). A request already there, IF clear, falls through.

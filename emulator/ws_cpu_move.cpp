@@ -36,17 +36,16 @@ void xchg_e_g() {
   ws_cpu_charge(m, 3, 5);
 }
 
-// LES/LDS. A register operand has no address: the encoding then loads
-// nothing (only the ModRM byte is consumed) and still costs 6.
+// LES/LDS; a register ModRM takes its address from the second table and
+// costs 8. Two address registers cost one cycle more than one.
 template <int S>
 void load_far_pointer() {
   uint8_t m = ws_cpu_fetch8();
-  if (m < 0xC0) {
-    ws_cpu_ea_table[m]();
-    ws_cpu_reg_write<true>(m, ws_cpu_read16(ws_cpu_ea));
-    ws_cpu.sregs[S] = ws_cpu_read16(ws_cpu_ea_plus2());
-  }
-  ws_cpu_cycles -= 6;
+  ws_cpu_address(m);
+  ws_cpu_reg_write<true>(m, ws_cpu_read16(ws_cpu_ea));
+  ws_cpu.sregs[S] = ws_cpu_read16(ws_cpu_ea_plus2());
+  ws_cpu_two_register_discount(m);
+  ws_cpu_cycles -= m >= 0xC0 ? 8 : 6;
 }
 
 }  // namespace
@@ -62,8 +61,7 @@ void ws_op_xchg_ew_gw() { xchg_e_g<true>(); }
 void ws_op_les() { load_far_pointer<WS_ES>(); }
 void ws_op_lds() { load_far_pointer<WS_DS>(); }
 
-// Reg fields 4-7 name no segment register; the 2-bit segment code is what
-// the field holds below bit 2, so they store ES, CS, SS, DS again.
+// Reg fields 4-7 name the segment register of their low two bits.
 void ws_op_mov_ew_sw() {
   uint8_t m = ws_cpu_fetch8();
   ws_cpu_rm_store<true>(m, ws_cpu.sregs[(m >> 3) & 3]);
@@ -72,21 +70,17 @@ void ws_op_mov_ew_sw() {
 
 void ws_op_mov_sw_ew() {
   uint8_t m = ws_cpu_fetch8();
-  uint16_t v = ws_cpu_rm_read<true>(m);
-  int reg = (m >> 3) & 7;
-  if (reg < 4) ws_cpu.sregs[reg] = v;
+  ws_cpu.sregs[(m >> 3) & 3] = ws_cpu_rm_read<true>(m);
   ws_cpu_no_idle_skip = 1;
   ws_cpu_charge(m, 2, 3);
 }
 
-// LEA with a register operand has no offset to store: the register is
-// left as it was.
+// A register ModRM stores the sum of the second table's pair.
 void ws_op_lea() {
   uint8_t m = ws_cpu_fetch8();
-  if (m < 0xC0) {
-    ws_cpu_ea_table[m]();
-    ws_cpu_reg_write<true>(m, ws_cpu_ea_offset);
-  }
+  ws_cpu_address(m);
+  ws_cpu_reg_write<true>(m, ws_cpu_ea_offset);
+  ws_cpu_two_register_discount(m);
   ws_cpu_cycles -= 1;
 }
 
@@ -121,10 +115,12 @@ void ws_op_mov_al_m() {
   ws_cpu_cycles -= 1;
 }
 
-// The direct word forms wrap the high byte's offset inside the segment.
+// The direct word forms wrap the high byte's offset inside the segment; an
+// odd address costs one more, as for every word access.
 void ws_op_mov_ax_m() {
   uint16_t addr = ws_cpu_fetch16();
   uint32_t base = ws_cpu_data_base();
+  ws_cpu_cycles -= int32_t((base + addr) & 1);
   ws_cpu.regs.b[0] = ws_mem_read8(base + addr);
   ws_cpu.regs.b[1] = ws_mem_read8(base + uint16_t(addr + 1));
   ws_cpu_cycles -= 1;
@@ -139,6 +135,7 @@ void ws_op_mov_m_al() {
 void ws_op_mov_m_ax() {
   uint16_t addr = ws_cpu_fetch16();
   uint32_t base = ws_cpu_data_base();
+  ws_cpu_cycles -= int32_t((base + addr) & 1);
   ws_mem_write8(base + addr, ws_cpu.regs.b[0]);
   ws_mem_write8(base + uint16_t(addr + 1), ws_cpu.regs.b[1]);
   ws_cpu_cycles -= 1;
@@ -174,5 +171,5 @@ void ws_op_sahf() {
 
 void ws_op_salc() {
   ws_cpu.regs.b[0] = ws_cpu_cf() ? 0xFF : 0x00;
-  ws_cpu_cycles -= 3;
+  ws_cpu_cycles -= 8;
 }

@@ -1,4 +1,4 @@
-// String instructions and the four repeat prefixes.
+// String instructions and the two repeat prefixes.
 #include "ws_cpu_core.h"
 
 namespace {
@@ -83,7 +83,7 @@ inline void string_step() {
   }
 }
 
-constexpr int kStepCost[] = {6, 7, 5, 6, 3, 3, 4};  // by StringOp
+constexpr int kStepCost[] = {5, 5, 5, 6, 3, 3, 4};  // by StringOp
 
 template <StringOp OP, bool W>
 void single() {
@@ -91,59 +91,37 @@ void single() {
   ws_cpu_cycles -= kStepCost[OP];
 }
 
-enum RepKind { kRepnc, kRepc, kRepne, kRep };
+enum RepKind { kRepne, kRep };
 
-struct RepRule {
-  int setup;
-  int extra;        // added to the step's own cost
-  bool budget;      // stops (and rewinds) when the counter is negative
-};
+// REP and REPNE cost the same: 5 to set up, then this much per iteration.
+constexpr int kRepSetupCost = 5;
+constexpr int kRepStepCost[] = {6, 6, 7, 10, 6, 6, 9};  // by StringOp
 
-constexpr RepRule rep_rule(RepKind kind, StringOp op) {
-  if (kind == kRepnc || kind == kRepc) return {2, 0, false};
-  if (kind == kRepne) {
-    if (op == kCmps) return {5, 3, true};
-    if (op == kScas) return {5, 5, true};
-    return {2, 0, false};
-  }
-  switch (op) {
-    case kIns: return {5, 0, true};
-    case kOuts: return {5, -1, true};
-    case kMovs: return {5, 2, true};
-    case kStos: case kLods: return {5, 3, true};
-    default: return {5, 4, true};
-  }
-}
-
-template <RepKind KIND, StringOp OP>
+template <StringOp OP>
 constexpr bool ends_early() {
-  return KIND == kRepnc || KIND == kRepc || OP == kCmps || OP == kScas;
+  return OP == kCmps || OP == kScas;
 }
 
-template <RepKind KIND, StringOp OP>
+template <RepKind KIND>
 inline bool end_condition() {
-  if (KIND == kRepnc) return ws_cpu_cf();
-  if (KIND == kRepc) return !ws_cpu_cf();
-  if (KIND == kRepne) return ws_cpu_zf();
-  return !ws_cpu_zf();
+  return KIND == kRepne ? ws_cpu_zf() : !ws_cpu_zf();
 }
 
 template <RepKind KIND, StringOp OP, bool W>
 void repeat() {
-  constexpr RepRule rule = rep_rule(KIND, OP);
   uint16_t n = ws_cpu.regs.w[WS_CX];
-  ws_cpu_cycles -= rule.setup;
+  ws_cpu_cycles -= kRepSetupCost;
   while (n != 0) {
-    if (rule.budget && ws_cpu_cycles < 0) {
+    if (ws_cpu_cycles < 0) {
       // Back to the first prefix byte; the next slice starts the
       // instruction again with the remaining count.
       ws_cpu.ip = uint16_t(ws_cpu.ip - (ws_cpu_seg_prefix ? 3 : 2));
       break;
     }
     string_step<OP, W>();
-    ws_cpu_cycles -= kStepCost[OP] + rule.extra;
+    ws_cpu_cycles -= kRepStepCost[OP];
     --n;
-    if (ends_early<KIND, OP>() && end_condition<KIND, OP>()) break;
+    if (ends_early<OP>() && end_condition<KIND>()) break;
   }
   ws_cpu.regs.w[WS_CX] = n;
 }
@@ -213,7 +191,5 @@ void ws_op_lodsw() { single<kLods, true>(); }
 void ws_op_scasb() { single<kScas, false>(); }
 void ws_op_scasw() { single<kScas, true>(); }
 
-void ws_op_repnc() { repeat_prefix<kRepnc>(); }
-void ws_op_repc() { repeat_prefix<kRepc>(); }
 void ws_op_repne() { repeat_prefix<kRepne>(); }
 void ws_op_rep() { repeat_prefix<kRep>(); }

@@ -2,10 +2,11 @@
 // registers on a flat 1 MiB bus, a few bounded run slices with hardware
 // interrupts between them.
 //
-// Input: control, port fill, 14 register words (ids 1-14), four slices of
-// (budget word, vector byte), then the code. The code is repeated over the
-// whole address space so that every jump, vector and far call lands in
-// fuzzed bytes too.
+// Input: control (bit 0: idle skip off, bits 1-4: an interrupt before each
+// slice, bit 5: colour model), port fill, 14 register words (ids 1-14),
+// four slices of (budget word, vector byte), then the code. The code is
+// repeated over the whole address space so that every jump, vector and far
+// call lands in fuzzed bytes too.
 #include <cstring>
 
 #include "fuzz_support.h"
@@ -17,6 +18,7 @@ namespace {
 uint8_t g_memory[0x100000];
 uint8_t g_ports[0x100];
 constexpr int kSlices = 4;
+constexpr uint16_t kFixedMask = 0xF02A;  // bits 1, 3, 5, 12-15 of the flags image
 }  // namespace
 
 // No fast pages: every access goes through the two functions below.
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ws_cpu_reset();
     ws_cpu_no_idle_skip = control & 1;
+    ws_color_mode = (control >> 5) & 1;  // MUL's zero flag follows the model
     for (int32_t id = WS_REG_IP; id <= WS_REG_DS; ++id) ws_cpu_set_reg(id, in.Word());
 
     int32_t budgets[kSlices];
@@ -56,8 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     for (int i = 0; i < kSlices; ++i) {
-        if (control & (2 << i)) ws_cpu_interrupt(uint32_t(vectors[i]) * 4);
+        if (control & (2 << i)) {
+            const bool accepted = ws_cpu.int_flag != 0;
+            ws_cpu_interrupt(uint32_t(vectors[i]) * 4);
+            if (accepted) {
+                // The pushed image has the fixed bits, and the handler
+                // starts with IF and TF clear.
+                const uint32_t flags_at = (uint32_t(ws_cpu.sregs[WS_SS]) << 4) + uint16_t(ws_cpu.regs.w[WS_SP] + 4);
+                const uint16_t pushed = uint16_t(ws_mem_read8(flags_at) | ws_mem_read8(flags_at + 1) << 8);
+                FUZZ_CHECK((pushed & kFixedMask) == kWsCpuFlagsFixed);
+                FUZZ_CHECK(ws_cpu.int_flag == 0 && ws_cpu.trap_flag == 0);
+            }
+        }
         const int32_t used = ws_cpu_run(budgets[i]);
+        // Bits 1 and 12-15 read 1 and bits 3 and 5 read 0, whatever ran.
+        FUZZ_CHECK((ws_cpu_pack_flags() & kFixedMask) == kWsCpuFlagsFixed);
         // The counter is only tested between instructions, so a run may
         // overshoot but never stops short of its budget.
         if (budgets[i] <= 0) {

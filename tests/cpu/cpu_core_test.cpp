@@ -8,7 +8,7 @@ TEST_F(CpuTest, ResetStateAndFirstFetchAtTopOfMemory) {
   ws_cpu_reset();
   EXPECT_EQ(ws_cpu_get_reg(WS_REG_CS), 0xFFFFu);
   EXPECT_EQ(ws_cpu_get_reg(WS_REG_IP), 0u);
-  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0x0000u);
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0xF002u);  // only the fixed bits
   for (int id : {2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 18})
     EXPECT_EQ(ws_cpu_get_reg(id), 0u) << "id " << id;
   EXPECT_EQ(ws_cpu_no_idle_skip, 0);
@@ -22,13 +22,13 @@ TEST_F(CpuTest, ResetStateAndFirstFetchAtTopOfMemory) {
 }
 
 TEST_F(CpuTest, RunBudgets) {
-  load({0xE4, 0x10, 0xE4, 0x10});  // IN AL,0x10 twice (6 cycles each)
+  load({0xE4, 0x10, 0xE4, 0x10});  // IN AL,0x10 twice (7 cycles each)
   EXPECT_EQ(ws_cpu_run(0), 0);
   EXPECT_EQ(ws_cpu_run(-5), 0);
   EXPECT_EQ(ws_cpu.ip, kIP);
-  EXPECT_EQ(ws_cpu_run(1), 6);  // overshoot of the one instruction that ran
+  EXPECT_EQ(ws_cpu_run(1), 7);  // overshoot of the one instruction that ran
   EXPECT_EQ(ws_cpu.ip, kIP + 2);
-  EXPECT_EQ(ws_cpu_cycles, -5);
+  EXPECT_EQ(ws_cpu_cycles, -6);
 }
 
 // HLT waits for the interrupt controller's request (IF clear here), every
@@ -94,25 +94,28 @@ TEST_F(CpuTest, HardwareInterruptWithIfClearIsLost) {
 }
 
 TEST_F(CpuTest, HardwareInterruptFrame) {
-  put16(0x40, 0x1111);
+  put16(0x40, 0x1110);
   put16(0x42, 0x2222);
   set_flags(kIF | kTF | kCF);
   ws_cpu_cycles = 50;
   ws_cpu_interrupt(0x40);
-  EXPECT_EQ(ws_cpu_cycles, 48);  // the flags push
+  EXPECT_EQ(ws_cpu_cycles, 50 - kWsCpuIrqEntryCycles);
   EXPECT_EQ(reg(WS_SP), kSP - 6);
   uint32_t s = stack_top();
   EXPECT_EQ(mem16(s), kIP);
   EXPECT_EQ(mem16(s + 2), kCS);
-  EXPECT_EQ(mem16(s + 4), kIF | kTF | kCF);
-  EXPECT_EQ(ws_cpu.ip, 0x1111);
+  EXPECT_EQ(mem16(s + 4), kWsCpuFlagsFixed | kIF | kTF | kCF);
+  EXPECT_EQ(ws_cpu.ip, 0x1110);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x2222);
   EXPECT_EQ(flags() & (kIF | kTF), 0);
 }
 
 TEST_F(CpuTest, RegisterIds) {
+  // Bits 3 and 5 read 0, bits 1 and 12-15 read 1.
   ws_cpu_set_reg(WS_REG_FLAGS, 0xFFFF);
-  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0x0FD5u);
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0xFFD7u);
+  ws_cpu_set_reg(WS_REG_FLAGS, 0x0000);
+  EXPECT_EQ(ws_cpu_get_reg(WS_REG_FLAGS), 0xF002u);
 
   // Ids 1-9 and 11-14 keep the low 16 bits; each lands in its own register.
   const struct { int id; uint16_t* where; } plain[] = {
@@ -175,12 +178,13 @@ TEST_F(CpuTest, SegmentOverrides) {
   reg(WS_BX) = 0xFFFF;
   reg(WS_SI) = 0x0002;
   const struct { const char* name; std::vector<uint8_t> code; uint32_t address; int cost; } cases[] = {
+      // Prefixes are free; two address registers cost 2 more.
       {"[BP+d8] uses SS", {0x8A, 0x46, 0x01}, phys(kSS, 0x11), 1},
-      {"DS: [BP+d8] uses DS", {0x3E, 0x8A, 0x46, 0x01}, phys(kDS, 0x11), 2},
+      {"DS: [BP+d8] uses DS", {0x3E, 0x8A, 0x46, 0x01}, phys(kDS, 0x11), 1},
       {"direct address uses DS", {0x8A, 0x06, 0x11, 0x00}, phys(kDS, 0x11), 1},
-      {"ES: CS: uses the last prefix", {0x26, 0x2E, 0x8A, 0x46, 0x01}, phys(kCS, 0x11), 3},
-      {"[BX+SI] wraps at 16 bits", {0x8A, 0x00}, phys(kDS, 0x0001), 1},
-      {"SS: on a DS default", {0x36, 0x8A, 0x00}, phys(kSS, 0x0001), 2},
+      {"ES: CS: uses the last prefix", {0x26, 0x2E, 0x8A, 0x46, 0x01}, phys(kCS, 0x11), 1},
+      {"[BX+SI] wraps at 16 bits", {0x8A, 0x00}, phys(kDS, 0x0001), 3},
+      {"SS: on a DS default", {0x36, 0x8A, 0x00}, phys(kSS, 0x0001), 3},
   };
   for (const auto& c : cases) {
     ws_cpu.ip = kIP;
@@ -215,16 +219,15 @@ TEST_F(CpuTest, WordOperandHighByteDoesNotWrapInsideTheSegment) {
 }
 
 // Whole segments of bytes that never reach a costly instruction: erased
-// memory (FF FF is an empty group-5 member), WAIT, and endless prefixes.
+// memory (FF FF is an empty group-5 member), WAIT, one-byte no-ops and
+// endless prefixes, which cost nothing and are cut into steps of 16.
 TEST_F(CpuTest, DegenerateCodeStillEndsTheRun) {
-  for (uint8_t fill : {0xFF, 0x9B, 0x26, 0x3E, 0xF3, 0xF2, 0x64}) {
+  for (uint8_t fill : {0xFF, 0x9B, 0x26, 0x3E, 0xF3, 0xF2, 0xF0, 0x64, 0x0F}) {
     SetUp();
     for (uint32_t i = 0; i < 0x10000; ++i) test_mem[phys(kCS, 0) + i] = fill;
     int32_t used = ws_cpu_run(100);
-    // Segment prefixes cost 1 each and are cut into steps of 16.
-    bool costs = fill == 0x26 || fill == 0x3E;
     EXPECT_GE(used, 100) << int(fill);
-    EXPECT_LT(used, costs ? 100 + 16 : 101) << int(fill);
+    EXPECT_LT(used, 100 + 10) << int(fill);  // at most one WAIT's overshoot
   }
 }
 
@@ -241,4 +244,76 @@ TEST_F(CpuTest, LongPrefixChainsStillReachTheirInstruction) {
   EXPECT_EQ(reg(WS_AX) & 0xFF, 0x77);
   EXPECT_EQ(ws_cpu.ip, kIP + code.size());
   EXPECT_EQ(ws_cpu_seg_prefix, 0);
+}
+
+// PUSHF, LAHF and interrupt frames show bits 1 and 12-15 set and bits 3
+// and 5 clear whatever was popped.
+TEST_F(CpuTest, FlagsImageHasFixedBits) {
+  put16(stack_top(), 0xFAFF);  // everything but DF and TF
+  load({0x9D, 0x9C, 0x9F, 0xB4, 0xFF, 0x9E, 0x9F});  // POPF; PUSHF; LAHF; MOV AH,FF; SAHF; LAHF
+  step();
+  step();
+  EXPECT_EQ(mem16(stack_top()), 0xFAD7);
+  step();
+  EXPECT_EQ(reg(WS_AX) >> 8, 0xD7);
+  set_flags(0);
+  step();
+  step();
+  step();
+  EXPECT_EQ(reg(WS_AX) >> 8, 0xD7);  // SAHF keeps bits 1, 3 and 5 fixed
+  EXPECT_EQ(flags(), 0xF0D7);
+}
+
+namespace {
+
+// A single-step handler at 0600:0010 that counts in DX.
+class TrapTest : public CpuTest {
+ protected:
+  static constexpr uint16_t kHandlerCS = 0x0600, kHandlerIP = 0x0010;
+  void SetUp() override {
+    CpuTest::SetUp();
+    put16(1 * 4, kHandlerIP);
+    put16(1 * 4 + 2, kHandlerCS);
+    put16(stack_top(), kTF | kCF);
+  }
+  static void handler(std::initializer_list<uint8_t> code) { load_at(phys(kHandlerCS, kHandlerIP), code); }
+};
+
+}  // namespace
+
+TEST_F(TrapTest, EachInstructionThatStartsWithTfSetIsFollowedByInt1) {
+  handler({0x42, 0xCF});  // INC DX; IRET
+  load({0x9D, 0x90, 0x90});  // POPF (sets TF); NOP; NOP
+  EXPECT_EQ(ws_cpu_run(1), 3);  // POPF began with TF clear: no trap yet
+  EXPECT_EQ(ws_cpu.ip, kIP + 1);
+
+  EXPECT_EQ(ws_cpu_run(1), 1 + kWsCpuTrapEntryCycles);  // NOP, then the trap
+  EXPECT_EQ(ws_cpu.sregs[WS_CS], kHandlerCS);
+  EXPECT_EQ(ws_cpu.ip, kHandlerIP);
+  EXPECT_EQ(mem16(stack_top()), kIP + 2);
+  EXPECT_EQ(mem16(stack_top() + 2), kCS);
+  EXPECT_EQ(mem16(stack_top() + 4), kWsCpuFlagsFixed | kTF | kCF);
+  EXPECT_EQ(flags() & (kTF | kIF), 0);  // the handler is not stepped
+
+  ws_cpu_run(1);  // INC DX
+  ws_cpu_run(1);  // IRET restores TF; it began with TF clear, so no trap
+  EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);
+  EXPECT_EQ(ws_cpu.ip, kIP + 2);
+  EXPECT_NE(flags() & kTF, 0);
+
+  ws_cpu_run(1);  // the second NOP is stepped too
+  EXPECT_EQ(ws_cpu.ip, kHandlerIP);
+  EXPECT_EQ(mem16(stack_top()), kIP + 3);
+  EXPECT_EQ(reg(WS_DX), 1);
+}
+
+TEST_F(TrapTest, HandlerClearingTheStackedTfEndsStepping) {
+  // MOV BP,SP; AND BYTE [BP+5],0xFE (TF in the stacked flags); INC DX; IRET
+  handler({0x89, 0xE5, 0x80, 0x66, 0x05, 0xFE, 0x42, 0xCF});
+  load({0x9D, 0x90, 0x40, 0x40});  // POPF; NOP; INC AX; INC AX
+  ws_cpu_run(2000);
+  EXPECT_EQ(reg(WS_DX), 1);  // one trap only
+  EXPECT_EQ(reg(WS_AX), 2);
+  EXPECT_EQ(flags() & kTF, 0);
+  EXPECT_EQ(reg(WS_SP), kSP + 2);
 }

@@ -42,20 +42,24 @@ std::vector<CostRow> cost_rows() {
   }
   for (uint8_t seg : {0x06, 0x0E, 0x16, 0x1E}) one({seg}, 2);
   for (uint8_t seg : {0x07, 0x17, 0x1F}) one({seg}, 3);
-  for (uint8_t prefix : {0x26, 0x2E, 0x36, 0x3E}) one({prefix, 0x40}, 1 + 1);
-  one({0x27}, 10); one({0x2F}, 10); one({0x37}, 9); one({0x3F}, 9);
+  for (uint8_t prefix : {0x26, 0x2E, 0x36, 0x3E}) one({prefix, 0x40}, 1);  // prefixes are free
+  one({0x27}, 10); one({0x2F}, 11); one({0x37}, 9); one({0x3F}, 9);
   for (int op = 0x40; op <= 0x5F; ++op) one({uint8_t(op)}, 1);
-  one({0x60}, 9); one({0x61}, 8);
-  both({0x62}, 0, {}, 13, 13);
-  for (uint8_t op : {0x63, 0x66, 0x67, 0xF1}) one({op}, 10);
+  one({0x60}, 9); one({0x61}, 9);
+  // BOUND AX (2) in 2..255 at [BX]; the register form reads its bounds at
+  // BX + CX = 0x13, which hold 0..0, so it faults (and the two words at an
+  // odd address cost 1 each).
+  both({0x62}, 0, {}, 53 + 2, 14);
+  for (uint8_t op : {0x0F, 0x63, 0x64, 0x65, 0x66, 0x67}) one({op}, 1);
+  one({0xF1}, 10);
   one({0x68, 0x34, 0x12}, 1);
   both({0x69}, 0, {0x02, 0x00}, 3, 4);
   one({0x6A, 0x80}, 1);
   both({0x6B}, 0, {0x02}, 3, 4);
-  one({0x6C}, 6); one({0x6D}, 6); one({0x6E}, 7); one({0x6F}, 7);
-  for (int cc = 0; cc < 16; ++cc) one({uint8_t(0x70 + cc), 0x02}, cc & 1 ? 3 : 1);
+  one({0x6C}, 5); one({0x6D}, 5); one({0x6E}, 5); one({0x6F}, 5);
+  for (int cc = 0; cc < 16; ++cc) one({uint8_t(0x70 + cc), 0x02}, cc & 1 ? 4 : 1);
   // All flags set: SF = OF, so JL is not taken and JGE is.
-  const int all_set[16] = {3, 1, 3, 1, 3, 1, 3, 1, 3, 1, 3, 1, 1, 3, 3, 1};
+  const int all_set[16] = {4, 1, 4, 1, 4, 1, 4, 1, 4, 1, 4, 1, 1, 4, 4, 1};
   for (int cc = 0; cc < 16; ++cc)
     one({uint8_t(0x70 + cc), 0x02}, all_set[cc], kOF | kCF | kZF | kSF | kPF);
   for (int reg = 0; reg < 8; ++reg) {
@@ -75,7 +79,7 @@ std::vector<CostRow> cost_rows() {
   for (int op = 0x91; op <= 0x97; ++op) one({uint8_t(op)}, 3);
   one({0x98}, 1); one({0x99}, 1);
   one({0x9A, 0x00, 0x00, 0x00, 0x10}, 10);
-  one({0x9B}, 0); one({0x9C}, 2); one({0x9D}, 3); one({0x9E}, 4); one({0x9F}, 2);
+  one({0x9B}, 10); one({0x9C}, 2); one({0x9D}, 3); one({0x9E}, 4); one({0x9F}, 2);
   one({0xA0, 0x10, 0x00}, 1); one({0xA1, 0x10, 0x00}, 1);
   one({0xA2, 0x10, 0x00}, 1); one({0xA3, 0x10, 0x00}, 1);
   one({0xA4}, 5); one({0xA5}, 5); one({0xA6}, 6); one({0xA7}, 6);
@@ -88,36 +92,37 @@ std::vector<CostRow> cost_rows() {
     both({0xC1}, reg, {0x01}, 3, 5);
     both({0xD0}, reg, {}, 1, 3);
     both({0xD1}, reg, {}, 1, 3);
-    // CL = 3: rotates pay one more per step.
-    both({0xD2}, reg, {}, reg < 4 ? 6 : 3, reg < 4 ? 8 : 5);
-    both({0xD3}, reg, {}, reg < 4 ? 6 : 3, reg < 4 ? 8 : 5);
+    both({0xD2}, reg, {}, 3, 5);  // whatever the count (CL = 3)
+    both({0xD3}, reg, {}, 3, 5);
   }
   one({0xC2, 0x02, 0x00}, 6); one({0xC3}, 6);
-  both({0xC4}, 0, {}, 6, 6); both({0xC5}, 0, {}, 6, 6);
+  both({0xC4}, 0, {}, 8 + 2, 6); both({0xC5}, 0, {}, 8 + 2, 6);  // register form: 0x13, odd
   both({0xC6}, 0, {0x01}, 1, 1); both({0xC7}, 0, {0x01, 0x00}, 1, 1);
-  one({0xC8, 0x04, 0x00, 0x00}, 19);
-  one({0xC8, 0x04, 0x00, 0x01}, 19);
-  one({0xC8, 0x04, 0x00, 0x03}, 19 + 2 * 4);
-  one({0xC9}, 2); one({0xCA, 0x02, 0x00}, 9); one({0xCB}, 8);
-  one({0xCC}, 9 + 2); one({0xCD, 0x21}, 10 + 2);
-  one({0xCE}, 6); one({0xCE}, 13 + 2, kOF);
-  one({0xCF}, 10 + 3);
-  one({0xD4, 0x0A}, 17); one({0xD5, 0x0A}, 6); one({0xD6}, 3); one({0xD7}, 5);
-  for (int op = 0xD8; op <= 0xDF; ++op) one({uint8_t(op), 0x07}, 3);  // no displacement follows
+  one({0xC8, 0x04, 0x00, 0x00}, 8);
+  one({0xC8, 0x04, 0x00, 0x01}, 8);
+  one({0xC8, 0x04, 0x00, 0x03}, 8 + 2 * 4);
+  one({0xC9}, 3); one({0xCA, 0x02, 0x00}, 9); one({0xCB}, 8);
+  // Interrupts charge instruction and entry together (vectors are 0, even).
+  one({0xCC}, 41); one({0xCD, 0x21}, 42);
+  one({0xCE}, 6); one({0xCE}, 45, kOF);
+  one({0xCF}, 10);
+  one({0xD4, 0x0A}, 16); one({0xD5, 0x0A}, 6); one({0xD6}, 8); one({0xD7}, 5);
+  for (int op = 0xD8; op <= 0xDF; ++op) one({uint8_t(op), 0x07}, 1);
   one({0xE0, 0x02}, 6); one({0xE0, 0x02}, 3, kZF);
   one({0xE1, 0x02}, 3); one({0xE1, 0x02}, 6, kZF);
   one({0xE2, 0x02}, 5); one({0xE3, 0x02}, 1);
-  one({0xE4, 0x10}, 6); one({0xE5, 0x10}, 6); one({0xE6, 0x10}, 6); one({0xE7, 0x10}, 6);
-  one({0xE8, 0x00, 0x00}, 5); one({0xE9, 0x00, 0x00}, 4);
+  one({0xE4, 0x10}, 7); one({0xE5, 0x10}, 7); one({0xE6, 0x10}, 7); one({0xE7, 0x10}, 7);
+  one({0xE8, 0x01, 0x00}, 5); one({0xE9, 0x01, 0x00}, 4);  // to kIP + 4, even
   one({0xEA, 0x00, 0x00, 0x00, 0x10}, 7); one({0xEB, 0x00}, 4);
-  one({0xEC}, 6); one({0xED}, 6); one({0xEE}, 6); one({0xEF}, 6);
-  one({0xF0}, 1);
+  one({0xEB, 0x01}, 4 + 1);  // to an odd address
+  one({0xEC}, 5); one({0xED}, 5); one({0xEE}, 5); one({0xEF}, 5);
+  one({0xF0}, 0);
   one({0xF5}, 4);
   for (int op = 0xF8; op <= 0xFD; ++op) one({uint8_t(op)}, 4);
   const int div_byte[2][2] = {{15, 16}, {17, 18}}, div_word[2][2] = {{23, 24}, {24, 25}};
   for (uint8_t op : {0xF6, 0xF7}) {
     both({op}, 0, op == 0xF6 ? std::vector<uint8_t>{0x01} : std::vector<uint8_t>{0x01, 0x00}, 1, 2);
-    both({op}, 1, {}, 0, 0);
+    both({op}, 1, {}, 1, 1);
     both({op}, 2, {}, 1, 3);
     both({op}, 3, {}, 1, 3);
     both({op}, 4, {}, 3, 4);
@@ -126,20 +131,20 @@ std::vector<CostRow> cost_rows() {
     both({op}, 6, {}, d[0][0], d[0][1]);
     both({op}, 7, {}, d[1][0], d[1][1]);
   }
+  // Group 5, and group 4 with reg 2-7 acting as group 5. The register
+  // forms of CALL/JMP near go to CX = 3, an odd address (+1); the far forms
+  // read BX + CX (0x13: 0000:0000, two words at an odd address, +2) and
+  // [BX] (00FF:0002).
+  const int grp5[8][2] = {{1, 3}, {1, 3}, {5 + 1, 6}, {14 + 2, 14}, {4 + 1, 6}, {10 + 2, 10}, {1, 2}, {1, 1}};
+  for (int reg = 0; reg < 8; ++reg) both({0xFF}, reg, {}, grp5[reg][0], grp5[reg][1]);
   both({0xFE}, 0, {}, 1, 3);
   both({0xFE}, 1, {}, 1, 3);
-  for (int reg = 2; reg < 8; ++reg) both({0xFE}, reg, {}, 0, 0);
-  const int grp5[8][2] = {{1, 3}, {1, 3}, {5, 6}, {1, 12}, {4, 5}, {1, 10}, {1, 2}, {0, 0}};
-  for (int reg = 0; reg < 8; ++reg) both({0xFF}, reg, {}, grp5[reg][0], grp5[reg][1]);
-  // 0F group
-  for (int op = 0x10; op <= 0x17; ++op) both({0x0F, uint8_t(op)}, 0, {}, 4, 4);
-  for (int op = 0x18; op <= 0x1F; ++op) both({0x0F, uint8_t(op)}, 0, {0x01}, 4, 4);
-  one({0x0F, 0x20}, 2); one({0x0F, 0x22}, 2); one({0x0F, 0x26}, 2);
-  both({0x0F, 0x28}, 0, {}, 15, 9);
-  both({0x0F, 0x2A}, 0, {}, 19, 13);
-  for (uint8_t op : {0x31, 0x33, 0xE0, 0xF0, 0xFF}) one({0x0F, op, 0x00}, 0);
-  one({0x0F, 0x92}, 2);
-  for (uint8_t op : {0x00, 0x0F, 0x21, 0x30, 0x91}) one({0x0F, op}, 0);
+  for (int reg = 2; reg < 8; ++reg) both({0xFE}, reg, {}, grp5[reg][0], grp5[reg][1]);
+  // Two address registers: +2, or +1 for LEA, LES, LDS and POP.
+  one({0x8A, 0x00}, 1 + 2); one({0x8A, 0x43, 0x01}, 1 + 2); one({0x8A, 0x44, 0x01}, 1);
+  one({0x00, 0x00}, 3 + 2); one({0xFF, 0x30}, 2 + 2);
+  one({0x69, 0x00, 0x01, 0x00}, 4 + 2);
+  one({0x8D, 0x00}, 1 + 1); one({0xC4, 0x00}, 6 + 1); one({0x8F, 0x00}, 3 + 1);
   // Repeat prefixes with CX = 3; source and destination hold zeros and AL = 2.
   one({0xF3, 0x6C}, 5 + 3 * 6); one({0xF3, 0x6D}, 5 + 3 * 6);
   one({0xF3, 0x6E}, 5 + 3 * 6); one({0xF3, 0x6F}, 5 + 3 * 6);
@@ -147,15 +152,14 @@ std::vector<CostRow> cost_rows() {
   one({0xF3, 0xAA}, 5 + 3 * 6); one({0xF3, 0xAB}, 5 + 3 * 6);
   one({0xF3, 0xAC}, 5 + 3 * 6); one({0xF3, 0xAD}, 5 + 3 * 6);
   one({0xF3, 0xA6}, 5 + 3 * 10); one({0xF3, 0xA7}, 5 + 3 * 10);  // all equal
-  one({0xF3, 0xAE}, 5 + 1 * 8); one({0xF3, 0xAF}, 5 + 1 * 8);    // first differs
-  one({0xF2, 0xA6}, 5 + 1 * 9); one({0xF2, 0xA7}, 5 + 1 * 9);    // first equal
+  one({0xF3, 0xAE}, 5 + 1 * 9); one({0xF3, 0xAF}, 5 + 1 * 9);    // first differs
+  one({0xF2, 0xA6}, 5 + 1 * 10); one({0xF2, 0xA7}, 5 + 1 * 10);  // first equal
   one({0xF2, 0xAE}, 5 + 3 * 9); one({0xF2, 0xAF}, 5 + 3 * 9);
-  one({0xF2, 0x6C}, 2 + 3 * 6); one({0xF2, 0x6E}, 2 + 3 * 7);
-  one({0xF2, 0xA4}, 2 + 3 * 5); one({0xF2, 0xAA}, 2 + 3 * 3); one({0xF2, 0xAC}, 2 + 3 * 3);
-  one({0x64, 0xA4}, 2 + 3 * 5); one({0x64, 0xAE}, 2 + 3 * 4);    // 2 - 0 never borrows
-  one({0x65, 0xA4}, 2 + 1 * 5); one({0x65, 0xA6}, 2 + 1 * 6);
+  // REPNE costs what REP does.
+  one({0xF2, 0x6C}, 5 + 3 * 6); one({0xF2, 0x6E}, 5 + 3 * 6);
+  one({0xF2, 0xA4}, 5 + 3 * 7); one({0xF2, 0xAA}, 5 + 3 * 6); one({0xF2, 0xAC}, 5 + 3 * 6);
   one({0xF3, 0x2E, 0xA4}, 2 + 5 + 3 * 7);
-  one({0x2E, 0xF3, 0xA4}, 1 + 5 + 3 * 7);
+  one({0x2E, 0xF3, 0xA4}, 5 + 3 * 7);
   return rows;
 }
 
@@ -170,7 +174,7 @@ TEST_F(CpuTest, CycleCostOfEveryOpcodeForm) {
     reg(WS_SI) = 0x0040;
     reg(WS_DI) = 0x0060;
     reg(WS_BP) = 0x0100;
-    load_at(phys(kDS, 0x0010), {0x01, 0x00, 0xFF, 0x00});  // [BX]: 1, bounds 1..255
+    load_at(phys(kDS, 0x0010), {0x02, 0x00, 0xFF, 0x00});  // [BX]: 2, bounds 2..255
     set_flags(row.flags);
     load(row.code);
     std::string text;
@@ -189,21 +193,18 @@ TEST_F(CpuTest, HltCostsTheRestOfTheSlice) {
 // length would run the rest of the program out of step.
 TEST_F(CpuTest, InstructionLengthsOfTheUnusualForms) {
   const struct { const char* name; std::vector<uint8_t> code; size_t length; } cases[] = {
-      {"ESC fetches no displacement", {0xD8, 0x06, 0x34, 0x12}, 2},
-      {"group 4 reg 2 still fetches its displacement", {0xFE, 0x16, 0x34, 0x12}, 4},
+      {"ESC register form is two bytes", {0xD8, 0xC0, 0x34, 0x12}, 2},
+      {"ESC skips a displacement", {0xD8, 0x06, 0x34, 0x12}, 4},
+      {"ESC skips a byte displacement", {0xDF, 0x47, 0x34, 0x12}, 3},
+      {"group 4 reg 6 pushes a word", {0xFE, 0x36, 0x34, 0x12}, 4},
       {"group 5 reg 7 still fetches its displacement", {0xFF, 0x7F, 0x10}, 3},
       {"group 3 reg 1 fetches no immediate", {0xF6, 0x0F, 0x01}, 2},
+      {"group 3 reg 1 register form", {0xF7, 0xC8, 0x01}, 2},
       {"group 3 TEST word fetches a word", {0xF7, 0x47, 0x02, 0x01, 0x00}, 5},
       {"shift reg 6 still fetches its count", {0xC1, 0xF7, 0x01}, 3},
-      {"0F 31 swallows one byte", {0x0F, 0x31, 0x40}, 3},
-      {"0F 33 swallows one byte", {0x0F, 0x33, 0x40}, 3},
-      {"0F E0 swallows one byte", {0x0F, 0xE0, 0x40}, 3},
-      {"0F F0 swallows one byte", {0x0F, 0xF0, 0x40}, 3},
-      {"0F FF swallows one byte", {0x0F, 0xFF, 0x40}, 3},
-      {"0F 92 swallows nothing", {0x0F, 0x92, 0x40}, 2},
-      {"0F 00 swallows nothing", {0x0F, 0x00, 0x40}, 2},
-      {"0F bit operation with Ib after the displacement", {0x0F, 0x1C, 0x47, 0x02, 0x07}, 5},
+      {"0F is one byte", {0x0F, 0x31, 0x40}, 1},
       {"undefined 63 is one byte", {0x63, 0x40}, 1},
+      {"64 is no prefix", {0x64, 0xA4}, 1},
       {"MOV Eb,Ib immediate after disp16", {0xC6, 0x87, 0x00, 0x01, 0x5A}, 5},
   };
   for (const auto& c : cases) {
@@ -214,4 +215,26 @@ TEST_F(CpuTest, InstructionLengthsOfTheUnusualForms) {
     EXPECT_EQ(ws_cpu.ip, kIP + c.length) << c.name;
   }
   EXPECT_EQ(test_mem[phys(kDS, 0x0110)], 0x5A);  // the last case stored its immediate
+}
+
+// A word at an odd address takes two bus cycles: one more per word.
+TEST_F(CpuTest, WordsAtOddAddressesCostOneMore) {
+  const struct { const char* name; std::vector<uint8_t> code; uint16_t bx, sp; int cost; } cases[] = {
+      {"MOV AX,[BX] even", {0x8B, 0x07}, 0x0010, kSP, 1},
+      {"MOV AX,[BX] odd", {0x8B, 0x07}, 0x0011, kSP, 2},
+      {"MOV AL,[BX] odd", {0x8A, 0x07}, 0x0011, kSP, 1},
+      {"ADD [BX],AX odd: read and write", {0x01, 0x07}, 0x0011, kSP, 3 + 2},
+      {"MOV AX,[0011]", {0xA1, 0x11, 0x00}, 0, kSP, 2},
+      {"MOV [0011],AX", {0xA3, 0x11, 0x00}, 0, kSP, 2},
+      {"PUSH AX, SP odd", {0x50}, 0, kSP + 1, 2},
+      {"POP AX, SP odd", {0x58}, 0, kSP + 1, 2},
+      {"LES AX,[BX] odd: two words", {0xC4, 0x07}, 0x0011, kSP, 6 + 2},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    reg(WS_BX) = c.bx;
+    reg(WS_SP) = c.sp;
+    load(c.code);
+    EXPECT_EQ(step(), c.cost) << c.name;
+  }
 }

@@ -52,7 +52,7 @@ TEST_F(CpuTest, EnterBuildsFrames) {
   reg(WS_BP) = 0x0300;
   put16(phys(kSS, 0x02FE), 0xAAAA);  // the word at old BP - 2
   load({0xC8, 0x04, 0x00, 0x00});    // ENTER 4,0
-  EXPECT_EQ(step(), 19);
+  EXPECT_EQ(step(), 8);
   EXPECT_EQ(mem16(phys(kSS, kSP - 2)), 0x0300);
   EXPECT_EQ(reg(WS_BP), kSP - 2);
   EXPECT_EQ(reg(WS_SP), kSP - 2 - 4);
@@ -61,7 +61,7 @@ TEST_F(CpuTest, EnterBuildsFrames) {
   reg(WS_BP) = 0x0300;
   put16(phys(kSS, 0x02FE), 0xAAAA);
   load({0xC8, 0x04, 0x00, 0x02});  // ENTER 4,2
-  EXPECT_EQ(step(), 23);
+  EXPECT_EQ(step(), 8 + 4);
   EXPECT_EQ(mem16(phys(kSS, kSP - 2)), 0x0300);      // old BP
   EXPECT_EQ(mem16(phys(kSS, kSP - 4)), 0xAAAA);      // copied frame pointer
   EXPECT_EQ(mem16(phys(kSS, kSP - 6)), kSP - 2);     // the new frame
@@ -69,7 +69,7 @@ TEST_F(CpuTest, EnterBuildsFrames) {
   EXPECT_EQ(reg(WS_SP), kSP - 6 - 4);
 
   load({0xC9});  // LEAVE
-  EXPECT_EQ(step(), 2);
+  EXPECT_EQ(step(), 3);
   EXPECT_EQ(reg(WS_SP), kSP);
   EXPECT_EQ(reg(WS_BP), 0x0300);
 
@@ -77,7 +77,7 @@ TEST_F(CpuTest, EnterBuildsFrames) {
   SetUp();
   reg(WS_BP) = 0x0300;
   load({0xC8, 0x04, 0x00, 0x01});  // ENTER 4,1
-  EXPECT_EQ(step(), 19);
+  EXPECT_EQ(step(), 8);
   EXPECT_EQ(mem16(phys(kSS, kSP - 2)), 0x0300);
   EXPECT_EQ(mem16(phys(kSS, kSP - 4)), kSP - 2);
   EXPECT_EQ(reg(WS_BP), kSP - 2);
@@ -90,7 +90,7 @@ TEST_F(CpuTest, EnterBuildsFrames) {
   put16(phys(kSS, 0x02FE), 0xAAAA);
   put16(phys(kDS, 0x02FE), 0xBBBB);
   load({0x3E, 0xC8, 0x04, 0x00, 0x02});  // DS: ENTER 4,2
-  EXPECT_EQ(step(), 1 + 23);
+  EXPECT_EQ(step(), 8 + 4);
   EXPECT_EQ(mem16(phys(kSS, kSP - 4)), 0xBBBB);
   EXPECT_EQ(mem16(phys(kSS, kSP - 6)), kSP - 2);
 }
@@ -100,21 +100,21 @@ TEST_F(CpuTest, SoftwareInterruptFrameAndIret) {
   put16(0x10 * 4 + 2, 0x5000);
   set_flags(kIF | kTF | kZF);
   load({0xCD, 0x10});  // INT 0x10
-  EXPECT_EQ(step(), 12);
+  EXPECT_EQ(step(), 42);
   uint32_t s = stack_top();
   EXPECT_EQ(reg(WS_SP), kSP - 6);
   EXPECT_EQ(mem16(s), kIP + 2);
   EXPECT_EQ(mem16(s + 2), kCS);
-  EXPECT_EQ(mem16(s + 4), kIF | kTF | kZF);
-  EXPECT_EQ(flags(), kZF);
+  EXPECT_EQ(mem16(s + 4), kWsCpuFlagsFixed | kIF | kTF | kZF);
+  EXPECT_EQ(flags(), kWsCpuFlagsFixed | kZF);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x5000);
   EXPECT_EQ(ws_cpu.ip, 0x0400);
 
   load({0xCF});  // IRET
-  EXPECT_EQ(step(), 13);
+  EXPECT_EQ(step(), 10);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);
   EXPECT_EQ(ws_cpu.ip, kIP + 2);
-  EXPECT_EQ(flags(), kIF | kTF | kZF);
+  EXPECT_EQ(flags(), kWsCpuFlagsFixed | kIF | kTF | kZF);
   EXPECT_EQ(reg(WS_SP), kSP);
 }
 
@@ -174,7 +174,7 @@ TEST_F(CpuTest, SignedConditionsIgnoreZfWhereTheyShould) {
       int cost = step();
       SCOPED_TRACE("flags " + std::to_string(c.f) + " opcode " + std::to_string(0x7C + i));
       EXPECT_EQ(ws_cpu.ip, expect[i] ? kIP + 2 + 0x10 : kIP + 2);
-      EXPECT_EQ(cost, expect[i] ? 3 : 1);
+      EXPECT_EQ(cost, expect[i] ? 4 : 1);
     }
   }
 }
@@ -205,12 +205,13 @@ TEST_F(CpuTest, LoopsAndJcxz) {
 }
 
 TEST_F(CpuTest, CallsAndReturns) {
+  // Targets at odd addresses cost one cycle more.
   load({0xE8, 0x00, 0x10});  // CALL +0x1000
-  EXPECT_EQ(step(), 5);
+  EXPECT_EQ(step(), 5 + 1);
   EXPECT_EQ(ws_cpu.ip, kIP + 3 + 0x1000);
   EXPECT_EQ(mem16(stack_top()), kIP + 3);
   load({0xC2, 0x04, 0x00});  // RET 4
-  EXPECT_EQ(step(), 6);
+  EXPECT_EQ(step(), 6 + 1);
   EXPECT_EQ(ws_cpu.ip, kIP + 3);
   EXPECT_EQ(reg(WS_SP), kSP + 4);
 
@@ -222,7 +223,7 @@ TEST_F(CpuTest, CallsAndReturns) {
   EXPECT_EQ(mem16(stack_top()), kIP + 5);
   EXPECT_EQ(mem16(stack_top() + 2), kCS);
   load({0xCB});  // RETF
-  EXPECT_EQ(step(), 8);
+  EXPECT_EQ(step(), 8 + 1);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);
   EXPECT_EQ(ws_cpu.ip, kIP + 5);
 
@@ -230,7 +231,7 @@ TEST_F(CpuTest, CallsAndReturns) {
   load({0x9A, 0x34, 0x12, 0x78, 0x56});
   step();
   load({0xCA, 0x06, 0x00});  // RETF 6
-  EXPECT_EQ(step(), 9);
+  EXPECT_EQ(step(), 9 + 1);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);
   EXPECT_EQ(ws_cpu.ip, kIP + 5);
   EXPECT_EQ(reg(WS_SP), kSP + 6);
@@ -254,36 +255,45 @@ TEST_F(CpuTest, CallsAndReturns) {
   put16(phys(kDS, 0xFFFE), 0x0010);
   put16(phys(kDS, 0x0000), 0x0020);
   load({0xFF, 0x1F});
-  EXPECT_EQ(step(), 12);
+  EXPECT_EQ(step(), 14);
   EXPECT_EQ(ws_cpu.ip, 0x0010);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x0020);
   EXPECT_EQ(mem16(stack_top()), kIP + 2);
+
+  // CALL FAR [BP] with BP = SP - 4: the return address is pushed over the
+  // pointer before it is read, so the call lands on its own return address.
+  SetUp();
+  reg(WS_BP) = kSP - 4;
+  put16(phys(kSS, kSP - 4), 0x0010);
+  put16(phys(kSS, kSP - 2), 0x0020);
+  load({0xFF, 0x5E, 0x00});  // CALL FAR [BP+0]
+  step();
+  EXPECT_EQ(ws_cpu.ip, kIP + 3);
+  EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);
+  EXPECT_EQ(reg(WS_SP), kSP - 4);
 }
 
-TEST_F(CpuTest, BoundChecksUnsignedAndTakesVector5) {
+// Signed bounds; the fault returns past the BOUND.
+TEST_F(CpuTest, BoundChecksSignedAndTakesVector5) {
   put16(5 * 4, 0x0700);
   put16(5 * 4 + 2, 0x0800);
-  put16(phys(kDS, 0x0010), 0x0010);
-  put16(phys(kDS, 0x0012), 0x0020);
-  const struct { uint16_t v; bool out; } cases[] = {{0x0010, false}, {0x0020, false}, {0x000F, true}, {0x0021, true}, {0xFFFF, true}};
+  put16(phys(kDS, 0x0010), 0xFFF0);  // -16
+  put16(phys(kDS, 0x0012), 0x0020);  // 32
+  const struct { uint16_t v; bool out; } cases[] = {
+      {0xFFF0, false}, {0x0020, false}, {0xFFFF, false}, {0x0000, false},
+      {0xFFEF, true}, {0x0021, true}, {0x8000, true}, {0x7FFF, true}};
   for (const auto& c : cases) {
     ws_cpu.sregs[WS_CS] = kCS;
     ws_cpu.ip = kIP;
     reg(WS_SP) = kSP;
     reg(WS_AX) = c.v;
     load({0x62, 0x06, 0x10, 0x00});  // BOUND AX,[0x0010]
-    EXPECT_EQ(step(), c.out ? 22 : 13) << c.v;
+    EXPECT_EQ(step(), c.out ? 53 : 14) << c.v;
     EXPECT_EQ(ws_cpu.ip, c.out ? 0x0700 : kIP + 4) << c.v;
+    if (c.out) {
+      EXPECT_EQ(mem16(stack_top()), kIP + 4) << c.v;
+    }
   }
-
-  // 0x8000 lies inside 0x0010..0x9000 only when both are read unsigned.
-  put16(phys(kDS, 0x0012), 0x9000);
-  ws_cpu.sregs[WS_CS] = kCS;
-  ws_cpu.ip = kIP;
-  reg(WS_SP) = kSP;
-  reg(WS_AX) = 0x8000;
-  EXPECT_EQ(step(), 13);
-  EXPECT_EQ(ws_cpu.ip, kIP + 4);
 }
 
 TEST_F(CpuTest, IoWordsUseTwoConsecutivePorts) {
@@ -291,7 +301,7 @@ TEST_F(CpuTest, IoWordsUseTwoConsecutivePorts) {
   reg(WS_AX) = 0xBBAA;
   load({0xEF});  // OUT DX,AX
   test_bus_logging = true;
-  EXPECT_EQ(step(), 6);
+  EXPECT_EQ(step(), 5);
   EXPECT_EQ(test_ports[0xFE], 0xAA);
   EXPECT_EQ(test_ports[0xFF], 0xBB);
 
@@ -300,7 +310,7 @@ TEST_F(CpuTest, IoWordsUseTwoConsecutivePorts) {
   reg(WS_DX) = 0x00FF;
   load({0xED});  // IN AX,DX
   test_bus_log.clear();
-  EXPECT_EQ(step(), 6);
+  EXPECT_EQ(step(), 5);
   EXPECT_EQ(reg(WS_AX), 0x2211);
   std::vector<uint32_t> ports;
   for (const BusEvent& e : test_bus_log)
@@ -309,7 +319,7 @@ TEST_F(CpuTest, IoWordsUseTwoConsecutivePorts) {
 
   test_ports[0x42] = 0x5A;
   load({0xE4, 0x42});  // IN AL,0x42
-  EXPECT_EQ(step(), 6);
+  EXPECT_EQ(step(), 7);
   EXPECT_EQ(reg(WS_AX) & 0xFF, 0x5A);
 }
 
@@ -348,9 +358,10 @@ TEST_F(CpuTest, IdleSkipIsOffAfterPopSsMovSregOrLock) {
     load(c.code);
     step();
     EXPECT_EQ(ws_cpu_no_idle_skip, 1) << c.name;
-    EXPECT_EQ(step(1000), 4) << c.name;
+    const int cost = 4 + (ws_cpu.ip & 1);  // a jump to an odd address costs 1 more
+    EXPECT_EQ(step(1000), cost) << c.name;
     ws_cpu_cycles = 1000;
-    EXPECT_EQ(step(1000), 4) << c.name;  // stays off
+    EXPECT_EQ(step(1000), cost) << c.name;  // stays off
   }
   ws_cpu_reset();
   EXPECT_EQ(ws_cpu_no_idle_skip, 0);
@@ -361,9 +372,14 @@ TEST_F(CpuTest, SegmentRegisterMoves) {
   load({0x8E, 0xD8});  // MOV DS,AX
   EXPECT_EQ(step(), 2);
   EXPECT_EQ(ws_cpu.sregs[WS_DS], 0x1234);
-  load({0x8E, 0xE0});  // reg field 4 loads nothing
+  // Reg fields 4-7 name the segment register of their low two bits.
+  load({0x8E, 0xE0});  // reg field 4 -> ES
   EXPECT_EQ(step(), 2);
-  EXPECT_EQ(ws_cpu.sregs[WS_ES], kES);
+  EXPECT_EQ(ws_cpu.sregs[WS_ES], 0x1234);
+  reg(WS_AX) = 0x4321;
+  load({0x8E, 0xF8});  // reg field 7 -> DS
+  step();
+  EXPECT_EQ(ws_cpu.sregs[WS_DS], 0x4321);
   // MOV Ew,Sw with reg field 4-7 stores the segment register of the low two bits.
   load({0x8C, 0xEB});  // reg field 5 -> CS
   EXPECT_EQ(step(), 1);
@@ -373,31 +389,68 @@ TEST_F(CpuTest, SegmentRegisterMoves) {
   EXPECT_EQ(reg(WS_CX), kSS);
 }
 
-// Encodings that need a memory operand do nothing with a register one.
-TEST_F(CpuTest, MemoryOnlyEncodingsWithARegisterOperand) {
-  const struct { const char* name; std::vector<uint8_t> code; int cost; } cases[] = {
-      {"LEA AX,BX", {0x8D, 0xC3}, 1},
-      {"LES AX,BX", {0xC4, 0xC3}, 6},
-      {"LDS AX,BX", {0xC5, 0xC3}, 6},
-      {"BOUND AX,BX", {0x62, 0xC3}, 13},
-      {"CALL FAR BX", {0xFF, 0xDB}, 1},
-      {"JMP FAR BX", {0xFF, 0xEB}, 1},
+// Memory-only encodings with a register ModRM address memory through the
+// second table: rm selects a register pair, with SS for a BP base.
+TEST_F(CpuTest, RegisterFormsUseTheSecondAddressTable) {
+  const uint16_t values[8] = {0x0001, 0x0010, 0x0020, 0x0100, 0x0200, 0x0400, 0x1000, 0x2000};
+  const struct { uint16_t offset; bool stack; } table[8] = {
+      {0x0100 + 0x0001, false},  // BX + AX
+      {0x0100 + 0x0010, false},  // BX + CX
+      {0x0400 + 0x0020, true},   // BP + DX
+      {0x0400 + 0x0100, true},   // BP + BX
+      {0x1000 + 0x0200, false},  // SI + SP
+      {0x2000 + 0x0400, false},  // DI + BP
+      {0x0400 + 0x1000, true},   // BP + SI
+      {0x0100 + 0x2000, false},  // BX + DI
   };
-  for (const auto& c : cases) {
-    SetUp();
-    reg(WS_AX) = 0x1111;
-    reg(WS_BX) = 0x2222;
-    load(c.code);
-    test_bus_logging = true;
-    EXPECT_EQ(step(), c.cost) << c.name;
-    EXPECT_EQ(ws_cpu.ip, kIP + 2) << c.name;
-    EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS) << c.name;
-    EXPECT_EQ(ws_cpu.sregs[WS_DS], kDS) << c.name;
-    EXPECT_EQ(ws_cpu.sregs[WS_ES], kES) << c.name;
-    EXPECT_EQ(reg(WS_AX), 0x1111) << c.name;
-    EXPECT_EQ(reg(WS_SP), kSP) << c.name;
-    EXPECT_EQ(test_bus_log.size(), 2u) << c.name;  // only the two code bytes
+  for (int rm = 0; rm < 8; ++rm) {
+    SCOPED_TRACE("rm " + std::to_string(rm));
+    const uint16_t off = table[rm].offset;
+    const uint32_t at = phys(table[rm].stack ? kSS : kDS, off);
+    auto prepare = [&](std::initializer_list<uint8_t> code) {
+      SetUp();
+      for (int r = 0; r < 8; ++r) reg(r) = values[r];
+      put16(at, 0x1234);
+      put16(at + 2, 0x5678);
+      load(code);
+    };
+    // LEA CX,rm stores the sum itself; 1 cycle.
+    prepare({0x8D, uint8_t(0xC8 | rm)});
+    EXPECT_EQ(step(), 1);
+    EXPECT_EQ(reg(WS_CX), off);
+    // LES / LDS DX,rm load the far pointer there; 8 cycles, and one more
+    // per word at an odd address.
+    const int odd_words = (off & 1) * 2;
+    prepare({0xC4, uint8_t(0xD0 | rm)});
+    EXPECT_EQ(step(), 8 + odd_words);
+    EXPECT_EQ(reg(WS_DX), 0x1234);
+    EXPECT_EQ(ws_cpu.sregs[WS_ES], 0x5678);
+    prepare({0xC5, uint8_t(0xD0 | rm)});
+    step();
+    EXPECT_EQ(ws_cpu.sregs[WS_DS], 0x5678);
+    // JMP FAR rm and CALL FAR rm go through the pointer there.
+    prepare({0xFF, uint8_t(0xE8 | rm)});
+    step();
+    EXPECT_EQ(ws_cpu.ip, 0x1234);
+    EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x5678);
+    prepare({0xFF, uint8_t(0xD8 | rm)});
+    step();
+    EXPECT_EQ(ws_cpu.ip, 0x1234);
+    EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x5678);
+    EXPECT_EQ(mem16(stack_top()), kIP + 2);
+    // BOUND DI (0x2000) reads its bounds there: 0x1234..0x5678.
+    prepare({0x62, uint8_t(0xF8 | rm)});
+    EXPECT_EQ(step(), 14 + odd_words);
+    EXPECT_EQ(ws_cpu.ip, kIP + 2);
   }
+  // A segment prefix applies to the second table too.
+  SetUp();
+  reg(WS_BX) = 0x0030;
+  reg(WS_AX) = 0x0002;
+  put16(phys(kES, 0x0032), 0xCAFE);
+  load({0x26, 0xC5, 0xD0});  // ES: LDS DX,[BX+AX]
+  step();
+  EXPECT_EQ(reg(WS_DX), 0xCAFE);
 }
 
 TEST_F(CpuTest, LeaAndFarPointerLoads) {
@@ -427,7 +480,7 @@ TEST_F(CpuTest, DirectAddressWordWrapsAndXlat) {
   reg(WS_AX) = 0x0002;
   test_mem[phys(kES, 0x0001)] = 0x77;
   load({0x26, 0xD7});  // ES: XLAT
-  EXPECT_EQ(step(), 6);
+  EXPECT_EQ(step(), 5);
   EXPECT_EQ(reg(WS_AX), 0x0077);
 
   test_mem[phys(kES, 0x0010)] = 0x99;

@@ -48,9 +48,8 @@ TEST_F(StringTest, RepMovsbStopsOnTheBudgetAndResumes) {
   EXPECT_EQ(ws_cpu.ip, kIP + 3);
 }
 
-// Every repetition with a budget test stops after the iteration that takes
-// the counter below zero and points IP back at its prefix; the others run
-// to the end in one step.
+// Every repetition stops after the iteration that takes the counter below
+// zero and points IP back at its prefix, REPNE on a non-compare form too.
 TEST_F(StringTest, WhichRepetitionsStopOnTheBudget) {
   const struct { uint8_t prefix, op, al; bool equal_data, budget; } cases[] = {
       {0xF3, 0x6C, 0, false, true},  {0xF3, 0x6D, 0, false, true},  {0xF3, 0x6E, 0, false, true},
@@ -59,8 +58,8 @@ TEST_F(StringTest, WhichRepetitionsStopOnTheBudget) {
       {0xF3, 0xAD, 0, false, true},  {0xF3, 0xA6, 0, true, true},   {0xF3, 0xA7, 0, true, true},
       {0xF3, 0xAE, 0, false, true},  {0xF3, 0xAF, 0, false, true},  {0xF2, 0xA6, 0, false, true},
       {0xF2, 0xA7, 0, false, true},  {0xF2, 0xAE, 0xFF, false, true}, {0xF2, 0xAF, 0xFF, false, true},
-      {0xF2, 0x6C, 0, false, false}, {0xF2, 0x6F, 0, false, false}, {0xF2, 0xA5, 0, false, false},
-      {0xF2, 0xAB, 0, false, false}, {0xF2, 0xAC, 0, false, false}, {0x64, 0xA4, 0, false, false},
+      {0xF2, 0x6C, 0, false, true},  {0xF2, 0x6F, 0, false, true},  {0xF2, 0xA5, 0, false, true},
+      {0xF2, 0xAB, 0, false, true},  {0xF2, 0xAC, 0, false, true},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -102,13 +101,16 @@ TEST_F(StringTest, SegmentPrefixOnEitherSideRewindsToTheFirstPrefix) {
   }
 }
 
-TEST_F(StringTest, RepneMovsbIgnoresTheBudget) {
+TEST_F(StringTest, RepneMovsbRepeatsLikeRep) {
   reg(WS_CX) = 150;
   load({0xF2, 0xA4});
-  EXPECT_EQ(ws_cpu_run(10), 2 + 150 * 5);
+  EXPECT_EQ(ws_cpu_run(10), 5 + 7);
+  EXPECT_EQ(copied(), 1);
+  EXPECT_EQ(reg(WS_CX), 149);
+  EXPECT_EQ(ws_cpu.ip, kIP);
+  ws_cpu_run(5000);
   EXPECT_EQ(copied(), 150);
   EXPECT_EQ(reg(WS_CX), 0);
-  EXPECT_EQ(ws_cpu.ip, kIP + 2);
 }
 
 TEST_F(StringTest, CompareAndScanEndEarly) {
@@ -153,18 +155,17 @@ TEST_F(StringTest, CompareStepsSubtractTheDestination) {
   }
 }
 
-TEST_F(StringTest, CarryPrefixesEndOnTheCarry) {
-  reg(WS_CX) = 5;
-  load({0x65, 0xA4});  // REPC: ends after an iteration that leaves CF = 0
-  EXPECT_EQ(step(), 2 + 5);
-  EXPECT_EQ(reg(WS_CX), 4);
-
-  SetUp();
-  reg(WS_CX) = 5;
-  load({0x64, 0xA4});  // REPNC runs on while CF = 0
-  EXPECT_EQ(step(), 2 + 5 * 5);
-  EXPECT_EQ(reg(WS_CX), 0);
-  EXPECT_EQ(copied(), 5);
+// 64 and 65 are one-byte no-ops here, not repeat prefixes.
+TEST_F(StringTest, SixtyFourAndSixtyFiveRepeatNothing) {
+  for (uint8_t op : {0x64, 0x65}) {
+    SetUp();
+    reg(WS_CX) = 5;
+    load({op, 0xA4});
+    EXPECT_EQ(step(), 1) << int(op);
+    EXPECT_EQ(step(), 5) << int(op);
+    EXPECT_EQ(reg(WS_CX), 5) << int(op);
+    EXPECT_EQ(copied(), 1) << int(op);
+  }
 }
 
 TEST_F(StringTest, RepeatPrefixBeforeANonStringOpcodeRunsItOnce) {
@@ -218,7 +219,7 @@ TEST_F(StringTest, PortStringWordsWrapTheirHighByteInsideTheSegment) {
   test_ports[0x31] = 0x22;
   reg(WS_DI) = 0xFFFF;
   load({0x6D});  // INSW
-  EXPECT_EQ(step(), 6);
+  EXPECT_EQ(step(), 5);
   EXPECT_EQ(test_mem[phys(kES, 0xFFFF)], 0x11);
   EXPECT_EQ(test_mem[phys(kES, 0x0000)], 0x22);
   EXPECT_EQ(reg(WS_DI), 0x0001);
@@ -227,7 +228,7 @@ TEST_F(StringTest, PortStringWordsWrapTheirHighByteInsideTheSegment) {
   test_mem[phys(kDS, 0xFFFF)] = 0x33;
   test_mem[phys(kDS, 0x0000)] = 0x44;
   load({0x6F});  // OUTSW
-  EXPECT_EQ(step(), 7);
+  EXPECT_EQ(step(), 5);
   EXPECT_EQ(test_ports[0x30], 0x33);
   EXPECT_EQ(test_ports[0x31], 0x44);
 }

@@ -49,7 +49,7 @@ const Expected kExpected[] = {
     {2, 0xFFFF, "0 - 1, low word"},
     {3, 0x0000, "1 - 0 - borrow"},
     {4, 0x75AE, "((0x5A5A & 0x0FF0) | 0x8001) ^ 0xFFFF = 0x8A51 ^ 0xFFFF"},
-    {5, 0x0890, "0x7F + 1: OF 0x800, SF 0x80, AF 0x10; IF clear"},
+    {5, 0xF892, "0x7F + 1: OF 0x800, SF 0x80, AF 0x10, fixed bits 0xF002; IF clear"},
     {6, 0x2108, "0x8421 << 3 = 0x42108, low 16 bits"},
     {7, 0xFF00, "0xF000 >> 4 keeping the sign"},
     {8, 0x0003, "0x8001 rotated left once"},
@@ -68,7 +68,7 @@ const Expected kExpected[] = {
     {21, 0x0047, "0x19 + 0x28 = 0x41 with AF, adjusted + 6"},
     {22, 0x0909, "99 = 9 tens, 9 units"},
     {23, 0x0029, "20 * 2 + 1 from the INT 0x21 handler"},
-    {24, 0x0045, "flags restored by IRET: CF, PF, ZF"},
+    {24, 0xF047, "flags restored by IRET: CF, PF, ZF, fixed bits 0xF002"},
     {25, 0x0000, "pushed IP is the instruction after INT"},
     {26, 0xF000, "pushed CS"},
     {27, 0x0037, "10 + 9 + ... + 1 = 55"},
@@ -76,7 +76,7 @@ const Expected kExpected[] = {
     {29, 0x3EE0, "0x1111 + 0x2222 restored by POPA, + 0x0BAD from the ENTER frame"},
     {30, 0x2000, "SP back after LEAVE"},
     {31, 0x55AA, "word out and in through ports 0x12/0x13"},
-    {32, 0x0020, "SET1 BX,5"},
+    {32, 0x0020, "0F is one byte: the OR BX,0x20 after it runs"},
     {33, 0x0001, "one vertical-blank interrupt taken"},
 };
 
@@ -96,10 +96,12 @@ TEST(CpuCartridge, SelfTestResultsMatchHandWorkedValues) {
   for (const Expected& e : kExpected)
     EXPECT_EQ(ram16(kResults + 2 * e.index), e.value) << "result " << e.index << ": " << e.how;
 
-  // It ends in a jump to itself, which the idle skip turns into one pass
-  // per slice.
+  // It ends in a jump to itself, which the idle skip turns into a few
+  // passes per slice (the loop is at an odd address: 5 cycles a pass).
   uint32_t ip = ws_cpu_get_reg(WS_REG_IP);
-  EXPECT_EQ(ws_cpu_run(1000), 1000);
+  int32_t used = ws_cpu_run(1000);
+  EXPECT_GE(used, 1000);
+  EXPECT_LT(used, 1000 + 5);
   EXPECT_EQ(ws_cpu_get_reg(WS_REG_IP), ip);
   EXPECT_EQ(ws_cpu_get_reg(WS_REG_CS), 0xF000u);
 }

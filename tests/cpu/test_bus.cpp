@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ws_bus.h"
+#include "ws_state.h"
 
 uint8_t test_mem[0x100000];
 uint8_t test_ports[0x100];
@@ -16,6 +17,7 @@ void test_bus_reset() {
   std::memset(test_ports, 0, sizeof test_ports);
   test_bus_log.clear();
   test_bus_logging = false;
+  ws_color_mode = 0;  // the model the CPU reads (MUL's zero flag): mono
 }
 
 static void record(char kind, uint32_t address, uint8_t value) {
