@@ -1,10 +1,36 @@
-// The four calls through which the CPU reaches the rest of the machine.
-// The real machine defines them in ws_memory.cpp and ws_io.cpp; CPU unit
-// tests link a flat 1 MiB bus and a port array instead.
+// The calls through which the CPU reaches the rest of the machine. The real
+// machine defines the out-of-line ones in ws_memory.cpp and ws_io.cpp; CPU
+// unit tests link a flat 1 MiB bus and a port array instead.
 #pragma once
 #include <cstdint>
 
-uint8_t ws_mem_read8(uint32_t address);
-void ws_mem_write8(uint32_t address, uint8_t value);
+// Memory as 8 KiB pages the CPU reads, or writes, without a call when the
+// page is plain memory: ROM banks, RAM, the unmapped area. A null page sends
+// the access to the full functions below, which decide per byte. The pages
+// past 1 MiB (segment arithmetic reaches 0x10FFEF) always stay null. The
+// memory unit keeps the read pages in step with the bank ports and the
+// model (ws_memory_map_changed); the CPU's test bus leaves every page null.
+constexpr uint32_t WS_PAGE_SHIFT = 13;
+constexpr uint32_t WS_PAGE_MASK = (1u << WS_PAGE_SHIFT) - 1;
+constexpr uint32_t WS_PAGE_COUNT = (0x10FFFF >> WS_PAGE_SHIFT) + 1;
+extern const uint8_t* ws_read_pages[WS_PAGE_COUNT];
+extern uint8_t* ws_write_pages[WS_PAGE_COUNT];
+
+uint8_t ws_mem_read8_slow(uint32_t address);
+void ws_mem_write8_slow(uint32_t address, uint8_t value);
 uint8_t ws_port_read(uint32_t port);
 void ws_port_write(uint32_t port, uint8_t value);
+
+// Any address: DMA forms wider ones than the CPU.
+inline uint8_t ws_mem_read8(uint32_t address) {
+    const uint8_t* page = address < (WS_PAGE_COUNT << WS_PAGE_SHIFT) ? ws_read_pages[address >> WS_PAGE_SHIFT] : nullptr;
+    return page ? page[address & WS_PAGE_MASK] : ws_mem_read8_slow(address);
+}
+
+inline void ws_mem_write8(uint32_t address, uint8_t value) {
+    uint8_t* page = address < (WS_PAGE_COUNT << WS_PAGE_SHIFT) ? ws_write_pages[address >> WS_PAGE_SHIFT] : nullptr;
+    if (page)
+        page[address & WS_PAGE_MASK] = value;
+    else
+        ws_mem_write8_slow(address, value);
+}

@@ -7,6 +7,7 @@
 #include "ws_cpu.h"
 #include "ws_eeprom.h"
 #include "ws_irq.h"
+#include "ws_memory.h"
 #include "ws.h"
 #include "ws_ports.h"
 #include "ws_sound.h"
@@ -222,6 +223,7 @@ void ws_io_reset() {
     std::memset(ws_buttons, 0, sizeof ws_buttons);
     std::memcpy(ws_ports, ws_port_init_values, sizeof ws_ports);
     ws_eeprom_reset();
+    ws_memory_map_changed();
 }
 
 uint16_t ws_io_selected_keys() {
@@ -296,6 +298,10 @@ void ws_port_write(uint32_t port, uint8_t value) {
     }
     ws_ports[p] = value;
     switch (p) {
+        case WS_PORT_BANK_ROM_LINEAR:
+        case WS_PORT_BANK_SRAM:
+        case WS_PORT_BANK_ROM0:
+        case WS_PORT_BANK_ROM1: ws_memory_map_changed(); break;
         case WS_PORT_DMA_CTRL:
             if (value & 0x80) run_dma();
             break;

@@ -20,9 +20,10 @@ constexpr uint32_t kBankSize = 0x10000;
 constexpr uint32_t kHeaderSize = 10;
 constexpr uint32_t kMonoRamLimit = 0x4000;
 
-// Reads go through 16 KiB pages: fine enough for the mono RAM limit at
-// 0x4000, coarse enough that a rebuild after a bank switch stays cheap.
-constexpr uint32_t kPageShift = 14;
+// The bus's pages: fine enough for the mono RAM limit at 0x4000 and for the
+// RAM below the tiles (0x2000), whose writes have no side effects; coarse
+// enough that a rebuild after a bank switch stays cheap.
+constexpr uint32_t kPageShift = WS_PAGE_SHIFT;
 constexpr uint32_t kPageSize = 1u << kPageShift;
 constexpr uint32_t kPageCount = 0x100000 >> kPageShift;
 
@@ -32,9 +33,6 @@ constexpr std::array<uint8_t, kPageSize> make_unmapped_page() {
     return page;
 }
 constexpr std::array<uint8_t, kPageSize> kUnmappedPage = make_unmapped_page();
-
-// A null page means "not one contiguous run": the slow path decides per byte.
-const uint8_t* s_read_page[kPageCount];
 
 // What a read of the SRAM window gives without SRAM. Open bus; the value
 // the bus floats to is not known, so this is a guess.
@@ -103,35 +101,47 @@ const uint8_t* rom_page(uint32_t bank, uint32_t offset) {
     return nullptr;
 }
 
+}  // namespace
+
+// A null page means "not one contiguous run": the slow path decides per byte.
+const uint8_t* ws_read_pages[WS_PAGE_COUNT];
+// Only RAM below the tile area can take a write without a look at it.
+uint8_t* ws_write_pages[WS_PAGE_COUNT] = {ws_machine.memory.internal_ram};
+
+namespace {
+
 [[gnu::noinline, gnu::cold]] void rebuild_map() {
     for (uint32_t page = 0; page < kPageCount; ++page) {
         const uint32_t bank = page >> (16 - kPageShift);
         const uint32_t offset = (page << kPageShift) & 0xFFFF;
         if (bank == 0)
-            s_read_page[page] = (ws_color_mode || offset < kMonoRamLimit) ? ws_internal_ram + offset
-                                                                          : kUnmappedPage.data();
+            ws_read_pages[page] = (ws_color_mode || offset < kMonoRamLimit) ? ws_internal_ram + offset
+                                                                           : kUnmappedPage.data();
         else if (bank == 1)
-            s_read_page[page] = ws_sram_size == 0         ? kUnmappedPage.data()
-                                : ws_sram_size >= kPageSize ? ws_sram + sram_offset(offset)
-                                                            : nullptr;
+            ws_read_pages[page] = ws_sram_size == 0           ? kUnmappedPage.data()
+                                  : ws_sram_size >= kPageSize ? ws_sram + sram_offset(offset)
+                                                              : nullptr;
         else
-            s_read_page[page] = rom_page(bank, offset);
+            ws_read_pages[page] = rom_page(bank, offset);
     }
     s_map_key = map_key();
 }
 
 }  // namespace
 
-uint8_t ws_mem_read8(uint32_t address) {
+// The bus's pages are current once this has run: a program changes banks
+// only through the port writes, which clear the pages; the key also catches
+// ports set directly.
+uint8_t ws_mem_read8_slow(uint32_t address) {
     if (address < 0x100000) {
-        if (__builtin_expect(map_key() != s_map_key, 0)) rebuild_map();
-        const uint8_t* page = s_read_page[address >> kPageShift];
+        if (map_key() != s_map_key) rebuild_map();
+        const uint8_t* page = ws_read_pages[address >> kPageShift];
         if (page) return page[address & (kPageSize - 1)];
     }
     return read_slow(address);
 }
 
-void ws_mem_write8(uint32_t address, uint8_t value) {
+void ws_mem_write8_slow(uint32_t address, uint8_t value) {
     const uint32_t bank = address >> 16;
     const uint32_t offset = address & 0xFFFF;
     if (bank == 0) {
@@ -187,7 +197,10 @@ void ws_memory_init(uint8_t* image, uint32_t size) {
     ws_memory_map_changed();
 }
 
-void ws_memory_map_changed() { s_map_key = kMapInvalid; }
+void ws_memory_map_changed() {
+    s_map_key = kMapInvalid;
+    std::memset(ws_read_pages, 0, sizeof ws_read_pages);
+}
 
 // SRAM is battery memory: a reset keeps it.
 void ws_memory_reset() { std::memset(ws_internal_ram, 0, sizeof ws_internal_ram); }

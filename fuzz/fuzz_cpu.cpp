@@ -21,8 +21,11 @@ constexpr int kSlices = 4;
 constexpr uint16_t kFixedMask = 0xF02A;  // bits 1, 3, 5, 12-15 of the flags image
 }  // namespace
 
-uint8_t ws_mem_read8(uint32_t address) { return g_memory[address & 0xFFFFF]; }
-void ws_mem_write8(uint32_t address, uint8_t value) { g_memory[address & 0xFFFFF] = value; }
+// No fast pages: every access goes through the two functions below.
+const uint8_t* ws_read_pages[WS_PAGE_COUNT];
+uint8_t* ws_write_pages[WS_PAGE_COUNT];
+uint8_t ws_mem_read8_slow(uint32_t address) { return g_memory[address & 0xFFFFF]; }
+void ws_mem_write8_slow(uint32_t address, uint8_t value) { g_memory[address & 0xFFFFF] = value; }
 uint8_t ws_port_read(uint32_t port) { return g_ports[port & 0xFF]; }
 void ws_port_write(uint32_t port, uint8_t value) { g_ports[port & 0xFF] = value; }
 

@@ -24,13 +24,17 @@ static void record(char kind, uint32_t address, uint8_t value) {
   if (test_bus_logging) test_bus_log.push_back({kind, address, value});
 }
 
-uint8_t ws_mem_read8(uint32_t address) {
+// Every page null: each access reaches the functions below and is logged.
+const uint8_t* ws_read_pages[WS_PAGE_COUNT];
+uint8_t* ws_write_pages[WS_PAGE_COUNT];
+
+uint8_t ws_mem_read8_slow(uint32_t address) {
   uint8_t v = test_mem[address & 0xFFFFF];
   record('r', address, v);
   return v;
 }
 
-void ws_mem_write8(uint32_t address, uint8_t value) {
+void ws_mem_write8_slow(uint32_t address, uint8_t value) {
   test_mem[address & 0xFFFFF] = value;
   record('w', address, value);
 }

@@ -177,14 +177,14 @@ TEST_F(CartridgeTest, ImagesOfAnySizeStayInsideTheirBuffers) {
         // Every bank setting, every ROM address: the read matches the padded
         // mirror, and only the 64 KiB steps change between settings.
         for (uint32_t setting = 0; setting < 16; ++setting) {
-            ws_ports[0xC0] = uint8_t(setting);
-            ws_ports[0xC2] = uint8_t(setting * 17);
-            ws_ports[0xC3] = uint8_t(0xFF - setting);
+            ws_port_write(0xC0, uint8_t(setting));
+            ws_port_write(0xC2, uint8_t(setting * 17));
+            ws_port_write(0xC3, uint8_t(0xFF - setting));
             for (uint32_t a = 0x20000; a < 0x110000; a += (a & 0xFFFF) < 0xFFF0 ? 0x1F1 : 1)
                 ASSERT_EQ(ws_mem_read8(a), padded_read(loaded, a)) << std::hex << a << " setting " << setting;
         }
         // Top of the linear space is the image's end, whatever its size.
-        ws_ports[0xC0] = 0x0F;
+        ws_port_write(0xC0, 0x0F);
         for (uint32_t i = 1; i <= 10; ++i) EXPECT_EQ(ws_mem_read8(0x100000 - i), loaded[c.size - i]) << i;
 
         for (uint32_t a = 0; a < 0x110000; a += 0x3F) ws_mem_write8(a, uint8_t(a));
@@ -221,8 +221,8 @@ TEST_F(CartridgeTest, ExactRingPositionsOfOddImages) {
         {0x2F, 0x00, 0xE0000, -1}, {0x2F, 0x00, 0xE7000, 0x00000},
     };
     for (const Case& c : cases) {
-        ws_ports[0xC0] = c.c0;
-        ws_ports[0xC2] = c.c2;
+        ws_port_write(0xC0, c.c0);
+        ws_port_write(0xC2, c.c2);
         EXPECT_EQ(ws_mem_read8(c.address), c.image_offset < 0 ? 0xFF : image[c.image_offset])
             << std::hex << c.address << " C2 " << int(c.c2);
     }

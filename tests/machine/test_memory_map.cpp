@@ -71,9 +71,9 @@ TEST_F(MemoryMapTest, ColourModeChangeShowsAtOnce) {
     install_image(make_image(64 * KiB), 1);
     ws_mem_write8(0x8000, 0x42);
     EXPECT_EQ(ws_mem_read8(0x8000), 0x42);
-    ws_color_mode = 0;
+    ws_set_system(0);
     EXPECT_EQ(ws_mem_read8(0x8000), 0xFF);
-    ws_color_mode = 1;
+    ws_set_system(1);
     EXPECT_EQ(ws_mem_read8(0x8000), 0x42);
 }
 
@@ -134,7 +134,7 @@ TEST_F(MemoryMapTest, RomWritesChangeNothing) {
 
 TEST_F(MemoryMapTest, LinearBanksAreAlignedToTheImageEnd) {
     install_image(make_image(1024 * KiB), 0);
-    ws_ports[0xC0] = 0x0F;
+    ws_port_write(0xC0, 0x0F);
     struct Case {
         uint32_t address;
         uint32_t image_offset;
@@ -150,9 +150,9 @@ TEST_F(MemoryMapTest, LinearBanksAreAlignedToTheImageEnd) {
     // 256 linear banks, so a high bit taken in would show.
     install_image(make_image(192 * KiB), 0);
     for (uint32_t a : {0x40000u, 0xD0123u, 0xFFFF0u}) {
-        ws_ports[0xC0] = 0x0F;
+        ws_port_write(0xC0, 0x0F);
         const uint8_t low_nibble = ws_mem_read8(a);
-        ws_ports[0xC0] = 0xFF;
+        ws_port_write(0xC0, 0xFF);
         EXPECT_EQ(ws_mem_read8(a), low_nibble) << std::hex << a;
     }
 }
@@ -170,7 +170,7 @@ TEST_F(MemoryMapTest, BankPortIsMaskedByBankCount) {
         {0xC3, 0x02, 0x30010, 2}, {0xC2, 0x00, 0x2FFFF, 0},
     };
     for (const Case& c : cases) {
-        ws_ports[c.port] = c.value;
+        ws_port_write(c.port, c.value);
         EXPECT_EQ(ws_mem_read8(c.address), image_[c.image_bank * 0x10000 + (c.address & 0xFFFF)])
             << std::hex << c.address << " port " << int(c.port) << "=" << int(c.value);
     }
@@ -201,12 +201,12 @@ TEST_F(MemoryMapTest, MatchesPlainBankArithmeticWhileBanksAndModeChange) {
         for (uint32_t i = 0; i < 0x10000; ++i) ws_internal_ram[i] = image_pattern(i + 11);
         for (uint32_t i = 0; i < sizeof ws_sram; ++i) ws_sram[i] = image_pattern(i + 29);
         for (int round = 0; round < 64; ++round) {
-            // Changed behind the map's back, as the driver and tests do.
-            ws_ports[0xC0] = uint8_t(rng());
-            ws_ports[0xC1] = uint8_t(rng());
-            ws_ports[0xC2] = uint8_t(rng());
-            ws_ports[0xC3] = uint8_t(rng());
-            ws_color_mode = uint8_t(rng() & 1);
+            // Changed through the ports and the system selection, as programs do.
+            ws_port_write(0xC0, uint8_t(rng()));
+            ws_port_write(0xC1, uint8_t(rng()));
+            ws_port_write(0xC2, uint8_t(rng()));
+            ws_port_write(0xC3, uint8_t(rng()));
+            ws_set_system(uint8_t(rng() & 1));
             for (int n = 0; n < 512; ++n) {
                 const uint32_t address = rng() % 0x110000;
                 ASSERT_EQ(ws_mem_read8(address), reference_read(image_, address))
