@@ -56,7 +56,10 @@ void HostDisplay::Destroy(HostDisplayHandle* handle) {
 
 // The whole layer, last row and column included, so nothing printed there
 // can stay lit from one present to the next.
-void HostDisplay::ClearTextLayer() { os_memset(textLayer, 0, size_t(width) * size_t(height) * sizeof(uint32_t)); }
+void HostDisplay::ClearTextLayer() {
+    os_memset(textLayer, 0, size_t(width) * size_t(height) * sizeof(uint32_t));
+    textLit = false;
+}
 
 void HostDisplay::Start(HostDisplayHandle* handle) {
     HostDisplay* d = Get(handle);
@@ -72,20 +75,26 @@ void HostDisplay::Present(HostDisplayHandle* handle) {
     if (!d || !d->ready) return;
     // The host surface is always 32 bits deep: 8-bit channels with zero low
     // bits, no replication, rows flipped into the bottom-up buffer.
-    size_t stride = size_t(d->width);
-    for (int32_t i = 0; i < d->height; ++i) {
-        const uint16_t* src = d->target + size_t(d->height - 1 - i) * stride;
+    // Sizes in locals: the stores could alias the members, which would stop
+    // the compiler from vectorising the loop.
+    const int32_t width = d->width, height = d->height;
+    const size_t stride = size_t(width);
+    for (int32_t i = 0; i < height; ++i) {
+        const uint16_t* src = d->target + size_t(height - 1 - i) * stride;
         uint32_t* dst = d->pixels32 + size_t(i) * stride;
-        for (int32_t x = 0; x < d->width; ++x) {
-            uint32_t p = src[x];
-            uint32_t red = (p >> 11) << 3, green = ((p >> 5) & 63) << 2, blue = (p & 31) << 3;
-            dst[x] = blue | green << 8 | red << 16;
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = src[x];
+            // red 15-11 to 23-19, green 10-5 to 15-10, blue 4-0 to 7-3
+            dst[x] = (p & 0xF800) << 8 | (p & 0x07E0) << 5 | (p & 0x001F) << 3;
         }
     }
     d->ready = 0;
-    HostUi::StretchDIBits(d->windowDC, d->pixels32, d->width, d->height, true);
-    HostUi::BitBltOr(d->windowDC, d->textLayer, d->width, d->height);
-    d->ClearTextLayer();
+    HostUi::StretchDIBits(d->windowDC, d->pixels32, width, height, true);
+    // An unlit layer would OR nothing in: most presents print no text.
+    if (d->textLit) {
+        HostUi::BitBltOr(d->windowDC, d->textLayer, width, height);
+        d->ClearTextLayer();
+    }
     d->ready = 1;
 }
 
@@ -101,6 +110,7 @@ void HostDisplay::PrintText(HostDisplayHandle* handle, const char* text, int x, 
     uint32_t c = d->textColor;
     uint32_t rgb = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
     font->Draw(d->textLayer, d->width, d->height, text, x, y, rgb);
+    d->textLit = true;
 }
 
 void HostDisplay::SetTextRgb(HostDisplayHandle* handle, int r, int g, int b) {

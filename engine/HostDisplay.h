@@ -36,6 +36,8 @@ public:
     uint8_t ready = 0;
     // Lit text pixels as 0x00RRGGBB over black; OR-ed over the picture.
     uint32_t* textLayer = nullptr;
+    // Something was printed since the layer was last cleared.
+    bool textLit = false;
     // The converted picture as a bottom-up 32-bit DIB, blue in the low byte.
     uint32_t* pixels32 = nullptr;
     int32_t width = 0;
