@@ -3,6 +3,7 @@
 // unit tests link a flat 1 MiB bus and a port array instead.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 // Memory as 8 KiB pages the CPU reads, or writes, without a call when the
 // page is plain memory: ROM banks, RAM, the unmapped area. A null page sends
@@ -33,4 +34,29 @@ inline void ws_mem_write8(uint32_t address, uint8_t value) {
         page[address & WS_PAGE_MASK] = value;
     else
         ws_mem_write8_slow(address, value);
+}
+
+// A word inside one plain page in one access (little-endian host); across
+// a page edge, or where a page is not plain, as two bytes, low first.
+inline uint16_t ws_mem_read16(uint32_t address) {
+    if ((address & WS_PAGE_MASK) != WS_PAGE_MASK && address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
+        if (const uint8_t* page = ws_read_pages[address >> WS_PAGE_SHIFT]) {
+            uint16_t v;
+            std::memcpy(&v, page + (address & WS_PAGE_MASK), sizeof v);
+            return v;
+        }
+    }
+    const uint16_t lo = ws_mem_read8(address);
+    return uint16_t(lo | ws_mem_read8(address + 1) << 8);
+}
+
+inline void ws_mem_write16(uint32_t address, uint16_t value) {
+    if ((address & WS_PAGE_MASK) != WS_PAGE_MASK && address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
+        if (uint8_t* page = ws_write_pages[address >> WS_PAGE_SHIFT]) {
+            std::memcpy(page + (address & WS_PAGE_MASK), &value, sizeof value);
+            return;
+        }
+    }
+    ws_mem_write8(address, uint8_t(value));
+    ws_mem_write8(address + 1, uint8_t(value >> 8));
 }

@@ -20,6 +20,12 @@ inline uint8_t ws_cpu_fetch8() {
 }
 
 inline uint16_t ws_cpu_fetch16() {
+  const uint16_t ip = ws_cpu.ip;
+  // IP wraps inside the segment: only then are the two bytes apart.
+  if (ip != 0xFFFF) {
+    ws_cpu.ip = uint16_t(ip + 2);
+    return ws_mem_read16((uint32_t(ws_cpu.sregs[WS_CS]) << 4) + ip);
+  }
   uint16_t lo = ws_cpu_fetch8();
   return uint16_t(lo | (ws_cpu_fetch8() << 8));
 }
@@ -27,14 +33,12 @@ inline uint16_t ws_cpu_fetch16() {
 // A word at an odd address is split into two byte accesses: one cycle more.
 inline uint16_t ws_cpu_read16(uint32_t address) {
   ws_cpu_cycles -= int32_t(address & 1);
-  uint16_t lo = ws_mem_read8(address);
-  return uint16_t(lo | (ws_mem_read8(address + 1) << 8));
+  return ws_mem_read16(address);
 }
 
 inline void ws_cpu_write16(uint32_t address, uint16_t value) {
   ws_cpu_cycles -= int32_t(address & 1);
-  ws_mem_write8(address, uint8_t(value));
-  ws_mem_write8(address + 1, uint8_t(value >> 8));
+  ws_mem_write16(address, value);
 }
 
 // The second word of a far pointer: +2 on the low 16 bits only.
