@@ -7,13 +7,13 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 zeb_install_deps test
 BUILD="$ROOT/build/bench"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target bench_frames bench_cpu bench_machine bench_draw2d zebwin
+cmake --build "$BUILD" --target bench_frames bench_cpu bench_machine bench_draw2d zebwin cartridges
 
 which=${1:-all}
 run() { [ "$which" = all ] || [ "$which" = "$1" ]; }
 if run frames; then
   echo "== whole machine without a window: CPU-bound, idle and demo cartridges, median of 5"
-  "$BUILD/bench/frames/bench_frames" 5000
+  "$BUILD/bench/frames/bench_frames" 10000
 fi
 if run cpu; then
   echo "== CPU alone on the CPU-bound cartridge (console frames of 159 x 256 cycles)"
