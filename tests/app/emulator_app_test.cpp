@@ -2,6 +2,8 @@
 // cartridge: start-up and its log, keys, picture conversion, real-time
 // accounting and the drawn picture.
 #include <gtest/gtest.h>
+
+#include "headless_app_test.h"
 #include <malloc.h>
 #include <unistd.h>
 
@@ -40,25 +42,8 @@ std::vector<uint8_t> DemoImage() {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-class EmulatorAppTest : public ::testing::Test {
+class EmulatorAppTest : public HeadlessAppTest {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/zeb_app_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
-        host_ = std::make_unique<HeadlessHost>(5000);
-        ASSERT_TRUE(host_->Ok());
-    }
-
-    void TearDown() override {
-        app_.reset();
-        host_.reset();
-        fs::current_path(old_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
 
     void InstallRom(const std::vector<uint8_t>& image, const char* path = "GAME/WSC/0171.ws") {
         fs::create_directories(fs::path(path).parent_path());
@@ -101,9 +86,6 @@ protected:
         for (int i = 0; i < n; ++i) app.RunFramesAt(app.LastRunTime() + kConsoleFrameUs);
     }
 
-    fs::path old_, dir_;
-    std::unique_ptr<HeadlessHost> host_;
-    std::unique_ptr<EmulatorApp> app_;
 };
 
 TEST_F(EmulatorAppTest, StartsTheBuiltInCartridgeAndLogsEachStep) {

@@ -2,6 +2,8 @@
 // its file, controllers, pausing, fast-forward, frame advance, focus,
 // dropped cartridges, screenshots and messages.
 #include <gtest/gtest.h>
+
+#include "headless_app_test.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,27 +37,13 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class PlayTest : public ::testing::Test {
+class PlayTest : public HeadlessAppTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/zeb_play_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        HeadlessAppTest::SetUp();
         // No picture folder: screenshots go to the save folder, here.
         unsetenv("XDG_PICTURES_DIR");
         setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-        host_ = std::make_unique<HeadlessHost>(5000);
-        ASSERT_TRUE(host_->Ok());
-    }
-
-    void TearDown() override {
-        app_.reset();
-        host_.reset();
-        fs::current_path(old_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     EmulatorApp& Start(const char* cart = "demo.ws", const PlayOptions& options = PlayOptions(),
@@ -97,10 +85,7 @@ protected:
         for (int i = 0; i < n; ++i) Update();
     }
 
-    fs::path old_, dir_;
     std::string rom_;
-    std::unique_ptr<HeadlessHost> host_;
-    std::unique_ptr<EmulatorApp> app_;
 };
 
 TEST_F(PlayTest, AButtonHeldBeforeAnUpdateActsInThatUpdatesFrames) {
@@ -323,7 +308,9 @@ TEST_F(PlayTest, ScreenshotIsTheConsolePictureAtItsOwnSizeTurnedLikeTheScreen) {
         ASSERT_TRUE(HostPng::Read(app.LastScreenshot().c_str(), &pixels, &w, &h, &error)) << error;
         EXPECT_EQ(w, c.width);
         EXPECT_EQ(h, c.height);
-        if (c.height == 224) EXPECT_EQ(CheckArrowPointsUp(pixels.data(), w, h, pixels[0]), "");
+        if (c.height == 224) {
+            EXPECT_EQ(CheckArrowPointsUp(pixels.data(), w, h, pixels[0]), "");
+        }
         // A second one does not overwrite the first.
         Press(HostVk::F1 + 11);
         Update();

@@ -1,6 +1,8 @@
 // The application's saves with our own cartridges on the headless host:
 // battery memory across runs, resets and bad files, and save states.
 #include <gtest/gtest.h>
+
+#include "headless_app_test.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,26 +53,12 @@ int SavedCount(const fs::path& path) {
     return bytes[2] | bytes[3] << 8;
 }
 
-class SaveSessionTest : public ::testing::Test {
+class SaveSessionTest : public HeadlessAppTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/zeb_session_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        HeadlessAppTest::SetUp();
         saves_ = dir_ / "saves";
-        host_ = std::make_unique<HeadlessHost>(5000);
-        ASSERT_TRUE(host_->Ok());
     }
-    void TearDown() override {
-        app_.reset();
-        host_.reset();
-        fs::current_path(old_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // Copies one of our cartridges into the test folder and starts it.
     EmulatorApp& Start(const char* cart, const fs::path& saveDir = {}, const char* as = nullptr) {
         app_.reset();
@@ -109,10 +97,8 @@ protected:
         return all;
     }
 
-    fs::path old_, dir_, saves_;
+    fs::path saves_;
     std::string rom_;
-    std::unique_ptr<HeadlessHost> host_;
-    std::unique_ptr<EmulatorApp> app_;
 };
 
 // Each start adds one boot to the battery memory, through SRAM or through
