@@ -113,6 +113,8 @@ uint32_t VirtualKey(SDL_Keycode key) {
 }
 
 class SdlBackend : public HostBackendImpl {
+    static constexpr int kDisplayAttempts = 5;
+
 public:
     bool Init(std::string* error) override {
         // SDL falls back to drivers without a screen; unless the user asked
@@ -125,17 +127,23 @@ public:
         // The accelerated window surface recreates the window on first use,
         // which loses its position on X11; the plain one is enough here.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            if (error) *error = SDL_GetError();
+        // A busy X server can turn a connection away for a moment, and SDL
+        // then falls back to a driver without a screen: ask a few times.
+        for (int attempt = 1;; ++attempt) {
+            if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+                if (error) *error = SDL_GetError();
+                SDL_Quit();
+                return false;
+            }
+            const char* driver = SDL_GetCurrentVideoDriver();
+            const std::string name = driver ? driver : "";
+            if (driverChosen || (name != "offscreen" && name != "dummy" && name != "evdev")) break;
             SDL_Quit();
-            return false;
-        }
-        const char* driver = SDL_GetCurrentVideoDriver();
-        std::string name = driver ? driver : "";
-        if (!driverChosen && (name == "offscreen" || name == "dummy" || name == "evdev")) {
-            if (error) *error = "no window system answered";
-            SDL_Quit();
-            return false;
+            if (attempt == kDisplayAttempts) {
+                if (error) *error = "no window system answered";
+                return false;
+            }
+            SDL_Delay(200);
         }
         // Controllers are optional: without them the keyboard still plays.
         // Their events count even without the focus, so a paused program
