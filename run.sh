@@ -20,9 +20,9 @@ for a in "$@"; do
   if [ "$expect" = path ]; then args+=("$(realpath -m -- "$a")"); expect=""; continue; fi
   if [ "$expect" = value ]; then args+=("$a"); expect=""; continue; fi
   case "$a" in
-    --screenshot) args+=("$a"); expect=path ;;
-    --frames|--fps|--scale|--keys|--benchmark) args+=("$a"); expect=value ;;
-    --screenshot=*) args+=("--screenshot=$(realpath -m -- "${a#--screenshot=}")") ;;
+    --screenshot|--wav|--save-dir|--state-dir) args+=("$a"); expect=path ;;
+    --frames|--fps|--scale|--keys|--benchmark|--volume|--rotate|--input) args+=("$a"); expect=value ;;
+    --screenshot=*|--wav=*|--save-dir=*|--state-dir=*) args+=("${a%%=*}=$(realpath -m -- "${a#*=}")") ;;
     -*) args+=("$a") ;;
     *) args+=("$(realpath -m -- "$a")") ;;
   esac
