@@ -68,8 +68,8 @@ void CheckText(const CartTextCheck& check, std::vector<std::string>* faults) {
                       check.text + "\" (? = a tile that is no character)");
 }
 
-void CheckPixels(const CartSpec& spec, const std::vector<uint16_t>& frame, std::vector<std::string>* faults) {
-  for (const CartPixelCheck& p : spec.pixels) {
+void CheckPixels(const CartDesc& desc, const std::vector<uint16_t>& frame, std::vector<std::string>* faults) {
+  for (const CartPixelCheck& p : desc.pixels) {
     const uint16_t got = frame[p.y * WS_SCREEN_WIDTH + p.x];
     if (got != p.rgb555)
       faults->push_back("pixel " + std::to_string(p.x) + ", " + std::to_string(p.y) + " is " + Hex(got, 4) +
@@ -105,17 +105,17 @@ bool RecordHash(const std::string& ini_path, uint64_t hash) {
   return done && WriteFile(ini_path, out);
 }
 
-void CheckFrame(const CartSpec& spec, const CartRun& run, const std::vector<uint16_t>& frame,
+void CheckFrame(const CartDesc& desc, const CartRun& run, const std::vector<uint16_t>& frame,
                 std::vector<std::string>* faults) {
   const uint64_t hash = FrameTool::Hash(frame);
-  if (spec.has_hash) {
+  if (desc.has_hash) {
     if (run.record && !RecordHash(run.folder + "/test.ini", hash))
       faults->push_back("cannot record the hash in " + run.folder + "/test.ini");
-    else if (!run.record && hash != spec.hash)
-      faults->push_back("frame hash is " + Hex(hash, 16) + ", expected " + Hex(spec.hash, 16));
+    else if (!run.record && hash != desc.hash)
+      faults->push_back("frame hash is " + Hex(hash, 16) + ", expected " + Hex(desc.hash, 16));
   }
-  if (spec.png.empty()) return;
-  const std::string baseline = run.folder + "/" + spec.png;
+  if (desc.png.empty()) return;
+  const std::string baseline = run.folder + "/" + desc.png;
   if (run.record && !FrameTool::WritePng(baseline.c_str(), frame)) {
     faults->push_back("cannot write " + baseline);
     return;
@@ -132,7 +132,7 @@ void CheckFrame(const CartSpec& spec, const CartRun& run, const std::vector<uint
     ++wrong;
   }
   if (wrong == 0) return;
-  const std::string actual = run.output_dir + "/" + spec.png;
+  const std::string actual = run.output_dir + "/" + desc.png;
   const bool kept = FrameTool::WritePng(actual.c_str(), frame);
   faults->push_back(std::to_string(wrong) + " pixels differ from " + baseline + ", the first at " +
                     std::to_string(first % WS_SCREEN_WIDTH) + ", " + std::to_string(first / WS_SCREEN_WIDTH) +
@@ -142,31 +142,31 @@ void CheckFrame(const CartSpec& spec, const CartRun& run, const std::vector<uint
 
 }  // namespace
 
-bool cart_read_spec_file(const std::string& folder, CartSpec* spec, std::string* error) {
+bool cart_read_desc_file(const std::string& folder, CartDesc* desc, std::string* error) {
   std::string text;
   if (!ReadFile(folder + "/test.ini", &text)) {
     *error = "cannot read " + folder + "/test.ini";
     return false;
   }
-  if (cart_spec_read(text, spec, error)) return true;
+  if (cart_desc_read(text, desc, error)) return true;
   *error = folder + "/test.ini " + *error;
   return false;
 }
 
-std::vector<std::string> cart_run(const CartSpec& spec, const CartRun& run) {
-  if (!ws_load_file(run.image.c_str(), spec.model)) return {"the machine does not start with " + run.image};
+std::vector<std::string> cart_run(const CartDesc& desc, const CartRun& run) {
+  if (!ws_load_file(run.image.c_str(), desc.model)) return {"the machine does not start with " + run.image};
   ws_set_color_scheme(0);   // grey, as the checks of mono pictures assume
-  for (int frame = 1; frame <= spec.frames; ++frame) {
-    ws_set_buttons(spec.ButtonsAt(frame));
+  for (int frame = 1; frame <= desc.frames; ++frame) {
+    ws_set_buttons(desc.ButtonsAt(frame));
     ws_run_frame(1);
   }
   std::vector<std::string> faults;
-  for (const CartRamCheck& check : spec.ram) CheckRam(check, &faults);
-  for (const CartTextCheck& check : spec.text) CheckText(check, &faults);
+  for (const CartRamCheck& check : desc.ram) CheckRam(check, &faults);
+  for (const CartTextCheck& check : desc.text) CheckText(check, &faults);
   const uint16_t* fb = ws_frame_buffer();
   const std::vector<uint16_t> frame(fb, fb + WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT);
-  CheckPixels(spec, frame, &faults);
-  CheckFrame(spec, run, frame, &faults);
+  CheckPixels(desc, frame, &faults);
+  CheckFrame(desc, run, frame, &faults);
   // Sound checks will sit here, after the picture.
   return faults;
 }

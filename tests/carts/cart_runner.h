@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cart_spec.h"
+#include "cart_desc.h"
 
 struct CartRun {
   std::string folder;       // the test's source folder: test.ini, baselines
@@ -14,7 +14,7 @@ struct CartRun {
 };
 
 // Reads folder/test.ini; on a fault, one line saying what.
-bool cart_read_spec_file(const std::string& folder, CartSpec* spec, std::string* error);
+bool cart_read_desc_file(const std::string& folder, CartDesc* desc, std::string* error);
 // The faults found; empty when everything held. Recording writes the
 // baselines and then checks against what it wrote.
-std::vector<std::string> cart_run(const CartSpec& spec, const CartRun& run);
+std::vector<std::string> cart_run(const CartDesc& desc, const CartRun& run);

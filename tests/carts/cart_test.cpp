@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cart_runner.h"
-#include "cart_spec.h"
+#include "cart_desc.h"
 #include "frame_tool.h"
 #include "ws.h"
 
@@ -40,11 +40,11 @@ class CartFolder : public ::testing::TestWithParam<CartFolderInfo> {};
 
 TEST_P(CartFolder, Passes) {
   const CartFolderInfo& info = GetParam();
-  CartSpec spec;
+  CartDesc desc;
   std::string error;
-  ASSERT_TRUE(cart_read_spec_file(info.folder, &spec, &error)) << error;
+  ASSERT_TRUE(cart_read_desc_file(info.folder, &desc, &error)) << error;
   const CartRun run{info.folder, info.image, ZEB_CART_OUTPUT_DIR, Recording()};
-  for (const std::string& fault : cart_run(spec, run)) ADD_FAILURE() << info.name << ": " << fault;
+  for (const std::string& fault : cart_run(desc, run)) ADD_FAILURE() << info.name << ": " << fault;
   if (run.record) std::printf("%s: baselines recorded in %s\n", info.name, info.folder);
 }
 
@@ -67,7 +67,7 @@ std::string ReadText(const std::filesystem::path& path) {
   return all.str();
 }
 
-TEST(CartSpecReader, ReadsEveryKindOfLine) {
+TEST(CartDescReader, ReadsEveryKindOfLine) {
   const char* text =
       "; comment\n"
       "[run]\nmodel = Colour\nframes = 12\n"
@@ -76,36 +76,36 @@ TEST(CartSpecReader, ReadsEveryKindOfLine) {
       "[text]\n1, 31, 30 = OK\n"
       "[pixels]\n223,143 = 0x7FFF\n"
       "[frame]\npng = shot.png\nhash = 0x00000000000000FF\n";
-  CartSpec spec;
+  CartDesc desc;
   std::string error;
-  ASSERT_TRUE(cart_spec_read(text, &spec, &error)) << error;
-  EXPECT_EQ(spec.model, WS_MODEL_COLOR);
-  EXPECT_EQ(spec.frames, 12);
-  EXPECT_EQ(spec.ButtonsAt(2), 0u);
-  EXPECT_EQ(spec.ButtonsAt(3), (1u << WS_BUTTON_A) | (1u << WS_BUTTON_X2));
-  EXPECT_EQ(spec.ButtonsAt(4), (1u << WS_BUTTON_A) | (1u << WS_BUTTON_X2) | (1u << WS_BUTTON_START));
-  EXPECT_EQ(spec.ButtonsAt(6), 0u);
-  ASSERT_EQ(spec.ram.size(), 4u);
-  EXPECT_EQ(spec.ram[0].address, 0x10u);
-  EXPECT_EQ(spec.ram[0].bytes, (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(spec.ram[1].bytes, (std::vector<uint8_t>{0xEE, 0xEE, 0xEE, 0xEE}));
-  EXPECT_EQ(spec.ram[2].bytes, (std::vector<uint8_t>{7, 8}));
-  EXPECT_EQ(spec.ram[3].bytes, (std::vector<uint8_t>{' ', 'H', 'I', ' '}));
-  ASSERT_EQ(spec.text.size(), 1u);
-  EXPECT_EQ(spec.text[0].screen, 1);
-  EXPECT_EQ(spec.text[0].row, 31);
-  EXPECT_EQ(spec.text[0].column, 30);
-  EXPECT_EQ(spec.text[0].text, "OK");
-  ASSERT_EQ(spec.pixels.size(), 1u);
-  EXPECT_EQ(spec.pixels[0].x, 223);
-  EXPECT_EQ(spec.pixels[0].rgb555, 0x7FFF);
-  EXPECT_EQ(spec.png, "shot.png");
-  EXPECT_TRUE(spec.has_hash);
-  EXPECT_EQ(spec.hash, 0xFFu);
+  ASSERT_TRUE(cart_desc_read(text, &desc, &error)) << error;
+  EXPECT_EQ(desc.model, WS_MODEL_COLOR);
+  EXPECT_EQ(desc.frames, 12);
+  EXPECT_EQ(desc.ButtonsAt(2), 0u);
+  EXPECT_EQ(desc.ButtonsAt(3), (1u << WS_BUTTON_A) | (1u << WS_BUTTON_X2));
+  EXPECT_EQ(desc.ButtonsAt(4), (1u << WS_BUTTON_A) | (1u << WS_BUTTON_X2) | (1u << WS_BUTTON_START));
+  EXPECT_EQ(desc.ButtonsAt(6), 0u);
+  ASSERT_EQ(desc.ram.size(), 4u);
+  EXPECT_EQ(desc.ram[0].address, 0x10u);
+  EXPECT_EQ(desc.ram[0].bytes, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(desc.ram[1].bytes, (std::vector<uint8_t>{0xEE, 0xEE, 0xEE, 0xEE}));
+  EXPECT_EQ(desc.ram[2].bytes, (std::vector<uint8_t>{7, 8}));
+  EXPECT_EQ(desc.ram[3].bytes, (std::vector<uint8_t>{' ', 'H', 'I', ' '}));
+  ASSERT_EQ(desc.text.size(), 1u);
+  EXPECT_EQ(desc.text[0].screen, 1);
+  EXPECT_EQ(desc.text[0].row, 31);
+  EXPECT_EQ(desc.text[0].column, 30);
+  EXPECT_EQ(desc.text[0].text, "OK");
+  ASSERT_EQ(desc.pixels.size(), 1u);
+  EXPECT_EQ(desc.pixels[0].x, 223);
+  EXPECT_EQ(desc.pixels[0].rgb555, 0x7FFF);
+  EXPECT_EQ(desc.png, "shot.png");
+  EXPECT_TRUE(desc.has_hash);
+  EXPECT_EQ(desc.hash, 0xFFu);
 }
 
 // A mistake in a description names its line instead of passing unnoticed.
-TEST(CartSpecReader, RefusesWhatItCannotRead) {
+TEST(CartDescReader, RefusesWhatItCannotRead) {
   const std::string run = "[run]\nframes = 2\n";
   const std::string check = "[ram]\n0 = 0\n";
   struct Case {
@@ -142,9 +142,9 @@ TEST(CartSpecReader, RefusesWhatItCannotRead) {
       {run + "[ram]\n0x10000 = 1\nbad line\n", "line 4: a [ram] key"},
   };
   for (const Case& c : cases) {
-    CartSpec spec;
+    CartDesc desc;
     std::string error;
-    EXPECT_FALSE(cart_spec_read(c.text, &spec, &error)) << c.text;
+    EXPECT_FALSE(cart_desc_read(c.text, &desc, &error)) << c.text;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.text << "gave: " << error;
   }
 }
@@ -161,10 +161,10 @@ class ScratchFolder : public ::testing::Test {
 
   std::vector<std::string> Run(const std::string& ini, const char* cart, bool record) {
     std::ofstream(dir_ / "test.ini") << ini;
-    CartSpec spec;
+    CartDesc desc;
     std::string error;
-    if (!cart_read_spec_file(dir_.string(), &spec, &error)) return {error};
-    return cart_run(spec, CartRun{dir_.string(), Folder(cart).image, dir_.string(), record});
+    if (!cart_read_desc_file(dir_.string(), &desc, &error)) return {error};
+    return cart_run(desc, CartRun{dir_.string(), Folder(cart).image, dir_.string(), record});
   }
 
   std::filesystem::path dir_;
@@ -205,10 +205,10 @@ TEST_F(ScratchFolder, RecordsBaselinesThenHoldsToThem) {
   EXPECT_NE(recorded.find("; hash = 0x1 before\n"), std::string::npos) << "a comment stays";
   ASSERT_TRUE(std::filesystem::exists(dir_ / "shot.png"));
 
-  CartSpec spec;
+  CartDesc desc;
   std::string error;
-  ASSERT_TRUE(cart_read_spec_file(dir_.string(), &spec, &error)) << error;
-  EXPECT_EQ(cart_run(spec, CartRun{dir_.string(), Folder("hello").image, dir_.string(), false}),
+  ASSERT_TRUE(cart_read_desc_file(dir_.string(), &desc, &error)) << error;
+  EXPECT_EQ(cart_run(desc, CartRun{dir_.string(), Folder("hello").image, dir_.string(), false}),
             std::vector<std::string>{});
 
   // Another cartridge against those baselines: both differ, and the
@@ -216,7 +216,7 @@ TEST_F(ScratchFolder, RecordsBaselinesThenHoldsToThem) {
   const std::filesystem::path out = dir_ / "out";
   std::filesystem::create_directory(out);
   const std::vector<std::string> faults =
-      cart_run(spec, CartRun{dir_.string(), Folder("buttons").image, out.string(), false});
+      cart_run(desc, CartRun{dir_.string(), Folder("buttons").image, out.string(), false});
   ASSERT_EQ(faults.size(), 2u) << ::testing::PrintToString(faults);
   EXPECT_EQ(faults[0].rfind("frame hash is", 0), 0u) << faults[0];
   EXPECT_NE(faults[1].find("pixels differ from"), std::string::npos) << faults[1];

@@ -1,4 +1,4 @@
-#include "cart_spec.h"
+#include "cart_desc.h"
 
 #include <ini.h>
 
@@ -78,12 +78,12 @@ std::string Unquote(const std::string& text) {
   return text;
 }
 
-std::string ReadRun(CartSpec* spec, const std::string& name, const std::string& value) {
+std::string ReadRun(CartDesc* desc, const std::string& name, const std::string& value) {
   if (name == "model") {
     const std::string m = Upper(value);
-    if (m == "MONO") spec->model = WS_MODEL_MONO;
-    else if (m == "COLOUR" || m == "COLOR") spec->model = WS_MODEL_COLOR;
-    else if (m == "AUTO") spec->model = WS_MODEL_AUTO;
+    if (m == "MONO") desc->model = WS_MODEL_MONO;
+    else if (m == "COLOUR" || m == "COLOR") desc->model = WS_MODEL_COLOR;
+    else if (m == "AUTO") desc->model = WS_MODEL_AUTO;
     else return "model is mono, colour or auto, not '" + value + "'";
     return {};
   }
@@ -91,13 +91,13 @@ std::string ReadRun(CartSpec* spec, const std::string& name, const std::string& 
     uint64_t v;
     if (!Number(value, kMaxFrames, &v) || v == 0)
       return "frames is a number from 1 to " + std::to_string(kMaxFrames);
-    spec->frames = static_cast<int>(v);
+    desc->frames = static_cast<int>(v);
     return {};
   }
   return "[run] has model and frames, not '" + name + "'";
 }
 
-std::string ReadButtons(CartSpec* spec, const std::string& name, const std::string& value) {
+std::string ReadButtons(CartDesc* desc, const std::string& name, const std::string& value) {
   static const char* const kNames[] = {"X1", "X2", "X3", "X4", "A", "B", "START"};
   static_assert(sizeof kNames / sizeof kNames[0] == WS_BUTTON_START + 1, "one name per button");
   CartButtons b;
@@ -113,11 +113,11 @@ std::string ReadButtons(CartSpec* spec, const std::string& name, const std::stri
     b.mask |= 1u << i;
   }
   if (b.mask == 0) return "name the buttons held";
-  spec->buttons.push_back(b);
+  desc->buttons.push_back(b);
   return {};
 }
 
-std::string ReadRam(CartSpec* spec, const std::string& name, const std::string& value) {
+std::string ReadRam(CartDesc* desc, const std::string& name, const std::string& value) {
   CartRamCheck check;
   uint64_t first, last;
   if (!Range(name, 0xFFFF, &first, &last))
@@ -141,11 +141,11 @@ std::string ReadRam(CartSpec* spec, const std::string& name, const std::string& 
     if (check.bytes.size() != length) return "the range is longer or shorter than the bytes";
   }
   if (first + check.bytes.size() > 0x10000) return "the bytes run past 0xFFFF";
-  spec->ram.push_back(check);
+  desc->ram.push_back(check);
   return {};
 }
 
-std::string ReadText(CartSpec* spec, const std::string& name, const std::string& value) {
+std::string ReadText(CartDesc* desc, const std::string& name, const std::string& value) {
   std::vector<uint64_t> n;
   if (!Numbers(name, 3, 31, &n) || n[0] < 1 || n[0] > 2)
     return "a [text] key is screen, row, column, like 2, 1, 0 (screen 1 or 2, row and column 0-31)";
@@ -156,44 +156,44 @@ std::string ReadText(CartSpec* spec, const std::string& name, const std::string&
   check.text = Unquote(value);
   if (check.text.empty()) return "no text given";
   if (check.column + check.text.size() > 32) return "the text runs past column 31";
-  spec->text.push_back(check);
+  desc->text.push_back(check);
   return {};
 }
 
-std::string ReadPixel(CartSpec* spec, const std::string& name, const std::string& value) {
+std::string ReadPixel(CartDesc* desc, const std::string& name, const std::string& value) {
   std::vector<uint64_t> n;
   uint64_t colour;
   if (!Numbers(name, 2, 255, &n) || n[0] >= WS_SCREEN_WIDTH || n[1] >= WS_SCREEN_HEIGHT)
     return "a [pixels] key is x, y on the 224 x 144 screen";
   if (!Number(value, 0x7FFF, &colour)) return "a pixel is an RGB555 value, like 0x7A00";
-  spec->pixels.push_back({static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<uint16_t>(colour)});
+  desc->pixels.push_back({static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<uint16_t>(colour)});
   return {};
 }
 
-std::string ReadFrame(CartSpec* spec, const std::string& name, const std::string& value) {
+std::string ReadFrame(CartDesc* desc, const std::string& name, const std::string& value) {
   if (name == "png") {
     if (value.empty() || value.find('/') != std::string::npos)
       return "png is a file name in the test's folder";
-    spec->png = value;
+    desc->png = value;
     return {};
   }
   if (name == "hash") {
-    if (!Number(value, UINT64_MAX, &spec->hash) || value.size() < 3)
+    if (!Number(value, UINT64_MAX, &desc->hash) || value.size() < 3)
       return "hash is a 64-bit value in hexadecimal, like 0x6880189f29e5a2e9";
-    spec->has_hash = true;
+    desc->has_hash = true;
     return {};
   }
   return "[frame] has png and hash, not '" + name + "'";
 }
 
-std::string Read(CartSpec* spec, const std::string& section, const std::string& name,
+std::string Read(CartDesc* desc, const std::string& section, const std::string& name,
                  const std::string& value) {
-  if (section == "run") return ReadRun(spec, name, value);
-  if (section == "buttons") return ReadButtons(spec, name, value);
-  if (section == "ram") return ReadRam(spec, name, value);
-  if (section == "text") return ReadText(spec, name, value);
-  if (section == "pixels") return ReadPixel(spec, name, value);
-  if (section == "frame") return ReadFrame(spec, name, value);
+  if (section == "run") return ReadRun(desc, name, value);
+  if (section == "buttons") return ReadButtons(desc, name, value);
+  if (section == "ram") return ReadRam(desc, name, value);
+  if (section == "text") return ReadText(desc, name, value);
+  if (section == "pixels") return ReadPixel(desc, name, value);
+  if (section == "frame") return ReadFrame(desc, name, value);
   if (section == "audio") return "sound checks are not read yet";
   if (section.empty()) return "'" + name + "' comes before any section";
   return "no section [" + section + "] (run, buttons, ram, text, pixels, frame)";
@@ -202,7 +202,7 @@ std::string Read(CartSpec* spec, const std::string& section, const std::string& 
 // inih reads line by line through Feed, so the reader knows the line each
 // value came from and can tell its own first fault from one of inih's.
 struct Reader {
-  CartSpec* spec;
+  CartDesc* desc;
   const char* next;   // the rest of the text
   int line = 0;
   int error_line = 0;
@@ -225,7 +225,7 @@ char* Feed(char* out, int size, void* user) {
 
 int Handle(void* user, const char* section, const char* name, const char* value) {
   Reader* r = static_cast<Reader*>(user);
-  std::string error = Read(r->spec, section, name, value);
+  std::string error = Read(r->desc, section, name, value);
   if (error.empty()) return 1;
   if (r->error.empty()) {
     r->error = error;
@@ -236,7 +236,7 @@ int Handle(void* user, const char* section, const char* name, const char* value)
 
 }  // namespace
 
-uint32_t CartSpec::ButtonsAt(int frame) const {
+uint32_t CartDesc::ButtonsAt(int frame) const {
   uint32_t mask = 0;
   for (const CartButtons& b : buttons) {
     if (frame >= b.first && frame <= b.last) mask |= b.mask;
@@ -244,9 +244,9 @@ uint32_t CartSpec::ButtonsAt(int frame) const {
   return mask;
 }
 
-bool cart_spec_read(const std::string& text, CartSpec* spec, std::string* error) {
-  *spec = CartSpec{};
-  Reader reader{spec, text.c_str(), 0, 0, {}};
+bool cart_desc_read(const std::string& text, CartDesc* desc, std::string* error) {
+  *desc = CartDesc{};
+  Reader reader{desc, text.c_str(), 0, 0, {}};
   const int line = ini_parse_stream(Feed, &reader, Handle, &reader);
   if (line != 0) {
     const bool ours = line == reader.error_line;
@@ -254,17 +254,17 @@ bool cart_spec_read(const std::string& text, CartSpec* spec, std::string* error)
              (ours ? reader.error : std::string("not a [section], a key = value or a comment"));
     return false;
   }
-  if (spec->frames == 0) {
+  if (desc->frames == 0) {
     *error = "[run] frames is missing";
     return false;
   }
-  for (const CartButtons& b : spec->buttons) {
-    if (b.first > spec->frames) {
+  for (const CartButtons& b : desc->buttons) {
+    if (b.first > desc->frames) {
       *error = "[buttons] frame " + std::to_string(b.first) + " comes after the last frame";
       return false;
     }
   }
-  if (spec->ram.empty() && spec->text.empty() && spec->pixels.empty() && spec->png.empty() && !spec->has_hash) {
+  if (desc->ram.empty() && desc->text.empty() && desc->pixels.empty() && desc->png.empty() && !desc->has_hash) {
     *error = "nothing to check: add [ram], [text], [pixels] or [frame]";
     return false;
   }

@@ -32,7 +32,7 @@ struct CartPixelCheck {
   uint16_t rgb555 = 0;
 };
 
-struct CartSpec {
+struct CartDesc {
   int model = WS_MODEL_AUTO;
   int frames = 0;
   std::vector<CartButtons> buttons;
@@ -51,4 +51,4 @@ struct CartSpec {
 
 // Reads test.ini text. On a fault returns false with a message naming the
 // line (or, for what is missing, the section).
-bool cart_spec_read(const std::string& text, CartSpec* spec, std::string* error);
+bool cart_desc_read(const std::string& text, CartDesc* desc, std::string* error);
