@@ -124,12 +124,13 @@ public:
             if (error) *error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
             return false;
         }
-        // The accelerated window surface recreates the window on first use,
-        // which loses its position on X11; the plain one is enough here.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // A busy X server can turn a connection away for a moment, and SDL
         // then falls back to a driver without a screen: ask a few times.
         for (int attempt = 1;; ++attempt) {
+            // Set at every attempt: SDL_Quit clears the hints. The accelerated
+            // window surface recreates the window on first use, which loses
+            // its position on X11; the plain one is enough here.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             if (SDL_Init(SDL_INIT_VIDEO) != 0) {
                 if (error) *error = SDL_GetError();
                 SDL_Quit();
