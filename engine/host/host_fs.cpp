@@ -50,9 +50,11 @@ int HostFile::Open(const char* path, bool write, bool create) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st;
-    // The exclusive lock stands in for an unshared open; truncating only after
-    // taking it keeps a file that is open elsewhere intact.
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+    // Readers share the file and a writer has it alone, so two programs can
+    // load one cartridge at once while a save being written is never read
+    // half-done. Truncating only after the lock keeps a file open elsewhere intact.
+    const int lock = write ? LOCK_EX : LOCK_SH;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ::flock(fd, lock | LOCK_NB) != 0 ||
         (create && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return -1;

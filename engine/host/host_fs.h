@@ -9,8 +9,9 @@ constexpr std::size_t kHostPathMax = 255;
 
 class HostFile {
 public:
-    // A descriptor or -1. Only one open of a file may exist at a time: a
-    // second open of a file that is already open fails. Directories never open.
+    // A descriptor or -1. Opens for reading may coexist; an open for writing
+    // fails while any other open of the file exists, and any open fails while
+    // it is open for writing. Directories never open.
     static int Open(const char* path, bool write, bool create);
     static void Close(int fd);
     // Bytes moved, short only at the end of the file or on a host error.

@@ -154,14 +154,31 @@ TEST_F(FileApi, WideWritesAreLittleEndianUnits) {
     EXPECT_EQ(Read("w"), std::string("\x34\x12" "A\0\xE9\0!ok", 9));
 }
 
-TEST_F(FileApi, AFileOpensOnlyOnceAtATime) {
-    Write("f", "keep");
+TEST_F(FileApi, ReadersShareAFileAndAWriterHasItAlone) {
+    const struct {
+        const char* first;
+        const char* second;
+        bool second_opens;
+    } cases[] = {
+        {"r", "rb", true},  // two programs loading one cartridge
+        {"r", "w", false}, {"r", "a", false}, {"r+", "r", false}, {"w", "r", false}, {"a", "r+", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        Write("f", "keep");
+        OsFile* a = os_fopen("f", c.first);
+        ASSERT_NE(a, nullptr);
+        OsFile* b = os_fopen("f", c.second);
+        EXPECT_EQ(b != nullptr, c.second_opens);
+        if (b) os_fclose(b);
+        os_fclose(a);
+        if (c.first[0] != 'w') {
+            EXPECT_EQ(Read("f"), "keep");  // a refused "w" truncated nothing
+        }
+    }
     OsFile* a = os_fopen("f", "r");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(os_fopen("f", "r"), nullptr);
-    EXPECT_EQ(os_fopen("f", "w"), nullptr);
-    EXPECT_EQ(Read("f"), "keep");  // the refused "w" truncated nothing
-    OsFile* b = os_freopen("f", "a", a);
+    OsFile* b = os_freopen("f", "a", a);  // the reopen lets go of the first open
     ASSERT_NE(b, nullptr);
     os_fclose(b);
 }
