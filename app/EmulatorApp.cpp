@@ -165,7 +165,8 @@ void EmulatorApp::RunConsoleFrame(int render) {
     saves.Frame();
 }
 
-static_assert(static_cast<int>(Action::Start) == WS_BUTTON_START && static_cast<int>(Action::X1) == WS_BUTTON_X1,
+static_assert(static_cast<int>(Action::X1) == WS_BUTTON_X1 && static_cast<int>(Action::Start) == WS_BUTTON_START &&
+                  static_cast<int>(Action::Y1) == WS_BUTTON_Y1 && kConsoleActionCount == WS_BUTTON_COUNT,
               "the console's actions are numbered as its buttons");
 
 void EmulatorApp::ReadButtons() {
@@ -186,7 +187,7 @@ void EmulatorApp::ReadButtons() {
         ws_reset();
         Quit();
     }
-    ws_set_buttons(buttons);
+    ws_set_buttons(vertical ? VerticalButtons(buttons) : buttons);
     if (input->IsKeyHeld(KEY_OK) && !UnboundEnterKeyHeld()) LogPrint("KeyClick KEY_OK \n");
     if (input->IsKeyHeld(KEY_2)) LogPrint("KeyClick KEY_2 \n");
     if (input->IsKeyHeld(KEY_5)) LogPrint("KeyClick KEY_5 \n");

@@ -14,7 +14,7 @@
 namespace {
 
 const char* const kActionNames[kActionCount] = {
-    "x1", "x2", "x3", "x4", "a", "b", "start",
+    "x1", "x2", "x3", "x4", "a", "b", "start", "y1", "y2", "y3", "y4",
     "pause", "fast_forward", "frame_advance", "fullscreen", "screenshot", "rotate",
 };
 
@@ -148,6 +148,13 @@ InputMap::InputMap() {
     set(A::A, {HostVk::Digit0, HostVk::Numpad0, letter + ('X' - 'A')}, {PAD_A});
     set(A::B, {HostVk::Digit0 + 1, HostVk::Numpad0 + 1, letter + ('Z' - 'A')}, {PAD_B});
     set(A::Start, {HostVk::Escape}, {PAD_START});
+    // The second pad on W/A/S/D and the right stick; north and west sit
+    // where Y1 and Y4 do, which in a vertical game are the X pad's top and
+    // left buttons.
+    set(A::Y1, {letter + ('W' - 'A')}, {PAD_Y});
+    set(A::Y2, {letter + ('D' - 'A')}, {});
+    set(A::Y3, {letter + ('S' - 'A')}, {});
+    set(A::Y4, {letter + ('A' - 'A')}, {PAD_X});
     set(A::Pause, {letter + ('P' - 'A')}, {PAD_BACK});
     set(A::FastForward, {HostVk::Tab}, {PAD_RIGHTSHOULDER});
     set(A::FrameAdvance, {HostVk::OemPeriod}, {});
@@ -204,6 +211,10 @@ bool InputMap::PadHeld(const Input& input, Action action) const {
         case Action::X2: if (p.axes[PAD_AXIS_LEFTX] >= kStickThreshold) return true; break;
         case Action::X3: if (p.axes[PAD_AXIS_LEFTY] >= kStickThreshold) return true; break;
         case Action::X4: if (p.axes[PAD_AXIS_LEFTX] <= -kStickThreshold) return true; break;
+        case Action::Y1: if (p.axes[PAD_AXIS_RIGHTY] <= -kStickThreshold) return true; break;
+        case Action::Y2: if (p.axes[PAD_AXIS_RIGHTX] >= kStickThreshold) return true; break;
+        case Action::Y3: if (p.axes[PAD_AXIS_RIGHTY] >= kStickThreshold) return true; break;
+        case Action::Y4: if (p.axes[PAD_AXIS_RIGHTX] <= -kStickThreshold) return true; break;
         default: break;
         }
     }
@@ -221,6 +232,19 @@ bool InputMap::IsBoundKey(uint32_t vk) const {
         for (uint32_t k : list)
             if (k == vk) return true;
     return false;
+}
+
+uint32_t VerticalButtons(uint32_t held) {
+    using A = Action;
+    static constexpr A kPresses[kConsoleActionCount] = {
+        A::Y2, A::Y3, A::Y4, A::Y1,  // bound to X1-X4: the player's up, right, down, left
+        A::A,  A::B,  A::Start,
+        A::X2, A::X3, A::X4, A::X1,  // bound to Y1-Y4
+    };
+    uint32_t out = 0;
+    for (int i = 0; i < kConsoleActionCount; ++i)
+        if (held & (1u << i)) out |= 1u << static_cast<int>(kPresses[i]);
+    return out;
 }
 
 const char* InputMap::ActionName(Action action) { return kActionNames[static_cast<int>(action)]; }

@@ -5,15 +5,15 @@
 
 class Input;
 
-// What a key or controller button can be bound to: the console's buttons
-// and the player's hot keys.
+// What a key or controller button can be bound to: the console's keys as
+// printed on it held horizontally, and the player's hot keys.
 enum class Action : int {
-    X1, X2, X3, X4, A, B, Start,
+    X1, X2, X3, X4, A, B, Start, Y1, Y2, Y3, Y4,
     Pause, FastForward, FrameAdvance, Fullscreen, Screenshot, Rotate,
     Count
 };
 constexpr int kActionCount = static_cast<int>(Action::Count);
-constexpr int kConsoleActionCount = static_cast<int>(Action::Start) + 1;
+constexpr int kConsoleActionCount = static_cast<int>(Action::Y4) + 1;
 
 // Keyboard and controller bindings, the defaults overridden by the user's
 // zebwin.ini:
@@ -21,7 +21,7 @@ constexpr int kConsoleActionCount = static_cast<int>(Action::Start) + 1;
 //   a = X, 0, NUMPAD0      a = a
 //   pause = P              fast_forward = rightshoulder
 // A listed action takes exactly the keys given (none when the value is
-// empty). Left stick pushes count as the D-pad.
+// empty). Left stick pushes count as x1-x4, right stick pushes as y1-y4.
 class InputMap {
 public:
     InputMap();  // the defaults
@@ -51,6 +51,15 @@ private:
     std::vector<uint32_t> keys[kActionCount];
     std::vector<int> pad[kActionCount];
 };
+
+// The console's keys pressed by the player's controls (one bit per console
+// action) when the game is held vertically: the console turned a quarter
+// counter-clockwise, the Y pad steering on the left and the X pad as four
+// buttons on the right. The controls bound to the X pad therefore work the
+// Y pad and those bound to the Y pad the X pad, each turned with the console
+// (the player's up is the key that points right on a console held
+// horizontally). A, B and START stay.
+uint32_t VerticalButtons(uint32_t held);
 
 // $XDG_CONFIG_HOME/zebwin/zebwin.ini, with ~/.config when the variable is
 // unset or empty; empty when neither it nor HOME is known.

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t kStateVersion = 1;
+// 2: the keypad record holds the Y pad.
+constexpr uint32_t kStateVersion = 2;
 
 struct StateIdentity {
     uint32_t model = 0;      // 0 mono, 1 Color

@@ -9,8 +9,14 @@
 
 enum WsModel { WS_MODEL_MONO = 0, WS_MODEL_COLOR = 1, WS_MODEL_AUTO = 2 };
 
-// Bit numbers of ws_set_buttons' mask, and indexes of ws_buttons.
-enum WsButton { WS_BUTTON_X1, WS_BUTTON_X2, WS_BUTTON_X3, WS_BUTTON_X4, WS_BUTTON_A, WS_BUTTON_B, WS_BUTTON_START };
+// Bit numbers of ws_set_buttons' mask, and indexes of ws_buttons: the
+// console's keys as printed on it held horizontally (1 up, 2 right, 3 down,
+// 4 left). Turning them for a game held vertically is the frontend's job.
+enum WsButton {
+    WS_BUTTON_X1, WS_BUTTON_X2, WS_BUTTON_X3, WS_BUTTON_X4, WS_BUTTON_A, WS_BUTTON_B, WS_BUTTON_START,
+    WS_BUTTON_Y1, WS_BUTTON_Y2, WS_BUTTON_Y3, WS_BUTTON_Y4,
+    WS_BUTTON_COUNT
+};
 
 struct WsCallbacks {
     void* user = nullptr;

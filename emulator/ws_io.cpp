@@ -145,19 +145,19 @@ uint8_t port_mask(uint8_t p) { return color_display() ? kPorts.rule[p].color : k
 // Nothing drives the data lines of a missing port.
 uint8_t open_bus() { return ws_color_mode ? 0x00 : 0x90; }
 
+// The keys of one row, bit 0 first.
+constexpr uint8_t kKeypadRows[3][4] = {
+    {WS_BUTTON_Y1, WS_BUTTON_Y2, WS_BUTTON_Y3, WS_BUTTON_Y4},           // 0x10
+    {WS_BUTTON_X1, WS_BUTTON_X2, WS_BUTTON_X3, WS_BUTTON_X4},           // 0x20
+    {WS_BUTTON_COUNT, WS_BUTTON_START, WS_BUTTON_A, WS_BUTTON_B},       // 0x40; bit 0 reads 0
+};
+
 uint8_t keypad_row(uint8_t row) {
-    auto b = [](int button) { return uint8_t(ws_buttons[button] != 0); };
-    switch (row) {
-        case 0x40:
-            return ws_rotated ? b(WS_BUTTON_START) << 1
-                              : b(WS_BUTTON_B) << 3 | b(WS_BUTTON_A) << 2 | b(WS_BUTTON_START) << 1;
-        case 0x20:
-            return ws_rotated ? b(WS_BUTTON_B) << 2 | b(WS_BUTTON_A)
-                              : b(WS_BUTTON_X4) << 3 | b(WS_BUTTON_X3) << 2 | b(WS_BUTTON_X2) << 1 | b(WS_BUTTON_X1);
-        default:
-            return ws_rotated ? b(WS_BUTTON_X3) << 3 | b(WS_BUTTON_X2) << 2 | b(WS_BUTTON_X1) << 1 | b(WS_BUTTON_X4)
-                              : 0;
-    }
+    const uint8_t* keys = kKeypadRows[row == 0x10 ? 0 : row == 0x20 ? 1 : 2];
+    uint8_t bits = 0;
+    for (int bit = 0; bit < 4; ++bit)
+        if (keys[bit] < WS_BUTTON_COUNT && ws_buttons[keys[bit]]) bits |= uint8_t(1 << bit);
+    return bits;
 }
 
 // Selected rows are ORed.
@@ -213,7 +213,6 @@ void run_dma() {
 void ws_io_init() {
     ws_eeprom_init();
     ws_io_reset();
-    ws_rotated = 0;
 }
 
 // Plain copy: the EEPROM data ports must not write their initial values
@@ -235,8 +234,6 @@ uint16_t ws_io_selected_keys() {
     }
     return keys;
 }
-
-void ws_io_toggle_rotation() { ws_rotated = !ws_rotated; }
 
 uint8_t ws_port_read_default(uint32_t port) {
     const uint8_t p = uint8_t(port);

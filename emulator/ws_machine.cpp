@@ -34,7 +34,6 @@ void power_on(uint8_t* image, uint32_t size, bool color) {
     ws_io_init();
     ws_sound_init();
     ws_video_init();
-    if (ws_rom_is_rotated()) ws_io_toggle_rotation();
 }
 
 }  // namespace
@@ -104,8 +103,10 @@ const uint16_t* ws_frame_buffer() { return s_frame; }
 
 void ws_set_audio_output(int speaker) { ws_sound_use_speaker(speaker); }
 
+static_assert(sizeof ws_buttons == WS_BUTTON_COUNT, "one entry per button");
+
 void ws_set_buttons(uint32_t mask) {
-    for (int b = 0; b < 7; ++b) ws_buttons[b] = (mask >> b) & 1;
+    for (int b = 0; b < WS_BUTTON_COUNT; ++b) ws_buttons[b] = (mask >> b) & 1;
 }
 
 WsMemoryView ws_battery_memory() {

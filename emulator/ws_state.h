@@ -46,8 +46,7 @@ struct WsMemoryState {
 
 struct WsIoState {
     uint8_t ports[0x100];
-    uint8_t buttons[7];              // X1, X2, X3, X4, A, B, START
-    uint8_t rotated;                 // keypad turned for a vertical game
+    uint8_t buttons[11];             // indexed by WsButton
     uint8_t internal_eeprom[0x800];  // the console's own EEPROM, ports 0xBA-0xBE (mono: first 128)
 };
 
@@ -139,8 +138,7 @@ inline uint32_t& ws_sram_size = ws_machine.memory.sram_size;
 inline uint8_t (&ws_eeprom)[0x800] = ws_machine.memory.eeprom;
 inline uint32_t& ws_eeprom_size = ws_machine.memory.eeprom_size;
 inline uint8_t (&ws_ports)[0x100] = ws_machine.io.ports;
-inline uint8_t (&ws_buttons)[7] = ws_machine.io.buttons;
-inline uint8_t& ws_rotated = ws_machine.io.rotated;
+inline uint8_t (&ws_buttons)[11] = ws_machine.io.buttons;
 inline uint8_t (&ws_internal_eeprom)[0x800] = ws_machine.io.internal_eeprom;
 inline uint8_t& ws_video_mode = ws_machine.video.mode;
 inline uint8_t (&ws_shade_lut)[8] = ws_machine.video.shade_lut;

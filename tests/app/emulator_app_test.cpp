@@ -151,35 +151,35 @@ TEST_F(EmulatorAppTest, EachKeySetsItsButton) {
     EmulatorApp& app = StartDemo();
     struct Case {
         uint32_t vk;
-        std::vector<int> buttons;  // X1 X2 X3 X4 A B START
+        int button;  // -1: none
     };
-    const uint32_t letter = HostVk::LetterA;
+    auto letter = [](char c) { return HostVk::LetterA + uint32_t(c - 'A'); };
     const Case cases[] = {
-        {HostVk::Up, {1, 0, 0, 0, 0, 0, 0}},       {HostVk::Right, {0, 1, 0, 0, 0, 0, 0}},
-        {HostVk::Down, {0, 0, 1, 0, 0, 0, 0}},     {HostVk::Left, {0, 0, 0, 1, 0, 0, 0}},
-        {HostVk::Digit0, {0, 0, 0, 0, 1, 0, 0}},   {HostVk::Digit0 + 1, {0, 0, 0, 0, 0, 1, 0}},
-        {HostVk::Numpad0, {0, 0, 0, 0, 1, 0, 0}},  {HostVk::Numpad0 + 1, {0, 0, 0, 0, 0, 1, 0}},
-        {letter + 23, {0, 0, 0, 0, 1, 0, 0}},      {letter + 25, {0, 0, 0, 0, 0, 1, 0}},  // X, Z
-        {HostVk::Escape, {0, 0, 0, 0, 0, 0, 1}},   {HostVk::Space, {0, 0, 0, 0, 0, 0, 0}},
-        {HostVk::Multiply, {0, 0, 0, 0, 0, 0, 0}}, {HostVk::Subtract, {0, 0, 0, 0, 0, 0, 0}},
+        {HostVk::Up, WS_BUTTON_X1},        {HostVk::Right, WS_BUTTON_X2},      {HostVk::Down, WS_BUTTON_X3},
+        {HostVk::Left, WS_BUTTON_X4},      {HostVk::Digit0, WS_BUTTON_A},      {HostVk::Digit0 + 1, WS_BUTTON_B},
+        {HostVk::Numpad0, WS_BUTTON_A},    {HostVk::Numpad0 + 1, WS_BUTTON_B}, {letter('X'), WS_BUTTON_A},
+        {letter('Z'), WS_BUTTON_B},        {HostVk::Escape, WS_BUTTON_START},  {letter('W'), WS_BUTTON_Y1},
+        {letter('D'), WS_BUTTON_Y2},       {letter('S'), WS_BUTTON_Y3},        {letter('A'), WS_BUTTON_Y4},
+        {HostVk::Space, -1},               {HostVk::Multiply, -1},             {HostVk::Subtract, -1},
     };
     const size_t mark = Log().size();
     for (const Case& c : cases) {
         Press(app, c.vk);
         app.ReadButtons();
-        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], c.buttons[b]) << "key " << c.vk << " button " << b;
+        for (int b = 0; b < WS_BUTTON_COUNT; ++b)
+            EXPECT_EQ(ws_buttons[b], b == c.button) << "key " << c.vk << " button " << b;
         Release(app, c.vk);
         app.ReadButtons();
-        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], 0) << "released key " << c.vk << " button " << b;
+        for (int b = 0; b < WS_BUTTON_COUNT; ++b) EXPECT_EQ(ws_buttons[b], 0) << "released key " << c.vk << " button " << b;
     }
-    EXPECT_EQ(LogSince(mark), "") << "button keys, X and Z included, and keys without a function write nothing";
+    EXPECT_EQ(LogSince(mark), "") << "button keys, letters included, and keys without a function write nothing";
     EXPECT_FALSE(HostQuit::IsPosted());
 
     Press(app, HostVk::Left);
     Press(app, HostVk::Right);
     app.ReadButtons();
-    EXPECT_EQ(ws_buttons[3], 1) << "X4";
-    EXPECT_EQ(ws_buttons[1], 1) << "X2";
+    EXPECT_EQ(ws_buttons[WS_BUTTON_X4], 1);
+    EXPECT_EQ(ws_buttons[WS_BUTTON_X2], 1);
 }
 
 TEST_F(EmulatorAppTest, CycleHotKeysActOnEveryUpdateWhileHeld) {
@@ -209,7 +209,7 @@ TEST_F(EmulatorAppTest, LogOnlyKeysWriteTheirLinesInOrder) {
     EXPECT_EQ(LogSince(mark),
               "KeyClick KEY_OK \nKeyClick KEY_2 \nKeyClick KEY_5 \nKeyClick KEY_6 \nKeyClick KEY_7 \n"
               "KeyClick KEY_8 \n");
-    for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], 0);
+    for (int b = 0; b < WS_BUTTON_COUNT; ++b) EXPECT_EQ(ws_buttons[b], 0);
 }
 
 TEST_F(EmulatorAppTest, Key9ResetsTheMachineThenQuitsAndTheLaterStepsStillRun) {
@@ -224,7 +224,7 @@ TEST_F(EmulatorAppTest, Key9ResetsTheMachineThenQuitsAndTheLaterStepsStillRun) {
     EXPECT_EQ(ws_internal_ram[0xFE04], 0) << "reset clears the RAM";
     EXPECT_EQ(ws_current_line, 0);
     EXPECT_TRUE(HostQuit::IsPosted());
-    EXPECT_EQ(ws_buttons[6], 1) << "START comes after the reset";
+    EXPECT_EQ(ws_buttons[WS_BUTTON_START], 1) << "START comes after the reset";
     EXPECT_EQ(LogSince(mark), "KeyClick KEY_OK \n");
 }
 
@@ -376,7 +376,6 @@ TEST_F(EmulatorAppTest, VerticalCartridgeIsShownUprightFillingTheScreensHeight) 
     EmulatorApp& app = MakeApp();
     ASSERT_EQ(app.Init(), 0);
     EXPECT_EQ(app.IsRotated(), 1);
-    EXPECT_EQ(ws_rotated, 1) << "the keypad turns as before";
     EXPECT_EQ(app.Turn(), ViewTurn::Ccw90);
     RunUpdates(app, 5);
     // 144 x 224 square pixels scaled to 240 rows: 154 columns, centred.

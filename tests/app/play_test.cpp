@@ -24,6 +24,7 @@
 #include "host_png.h"
 #include "os_sys.h"
 #include "ws.h"
+#include "ws_ports.h"
 
 namespace {
 
@@ -184,23 +185,31 @@ TEST_F(PlayTest, ControllersPlugInSeveralAtOnceAndDriveTheButtons) {
     EXPECT_EQ(app.MessageAt(os_time_us()), "controller connected");
     struct Case {
         uint32_t pad;
-        int button;  // -1: push the left stick right instead
+        int button;  // -1: push the stick axis instead
+        int axis;
+        int push;
         int wsButton;
     };
     const Case cases[] = {
-        {3, PAD_DPUP, WS_BUTTON_X1},   {9, PAD_DPRIGHT, WS_BUTTON_X2}, {3, PAD_DPDOWN, WS_BUTTON_X3},
-        {9, PAD_DPLEFT, WS_BUTTON_X4}, {3, PAD_A, WS_BUTTON_A},        {9, PAD_B, WS_BUTTON_B},
-        {3, PAD_START, WS_BUTTON_START}, {9, -1, WS_BUTTON_X2},
+        {3, PAD_DPUP, 0, 0, WS_BUTTON_X1},    {9, PAD_DPRIGHT, 0, 0, WS_BUTTON_X2},
+        {3, PAD_DPDOWN, 0, 0, WS_BUTTON_X3},  {9, PAD_DPLEFT, 0, 0, WS_BUTTON_X4},
+        {3, PAD_A, 0, 0, WS_BUTTON_A},        {9, PAD_B, 0, 0, WS_BUTTON_B},
+        {3, PAD_START, 0, 0, WS_BUTTON_START}, {9, PAD_Y, 0, 0, WS_BUTTON_Y1},
+        {3, PAD_X, 0, 0, WS_BUTTON_Y4},
+        {9, -1, PAD_AXIS_LEFTX, 20000, WS_BUTTON_X2}, {3, -1, PAD_AXIS_LEFTY, -20000, WS_BUTTON_X1},
+        {9, -1, PAD_AXIS_RIGHTY, -20000, WS_BUTTON_Y1}, {3, -1, PAD_AXIS_RIGHTX, 20000, WS_BUTTON_Y2},
+        {9, -1, PAD_AXIS_RIGHTY, 20000, WS_BUTTON_Y3},  {3, -1, PAD_AXIS_RIGHTX, -20000, WS_BUTTON_Y4},
     };
     for (const Case& c : cases) {
         if (c.button >= 0) in.PadButton(c.pad, c.button, true);
-        else in.PadAxis(c.pad, PAD_AXIS_LEFTX, 20000);
+        else in.PadAxis(c.pad, c.axis, c.push);
         app.ReadButtons();
-        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], b == c.wsButton) << c.button << " -> " << b;
+        for (int b = 0; b < WS_BUTTON_COUNT; ++b)
+            EXPECT_EQ(ws_buttons[b], b == c.wsButton) << c.button << "/" << c.axis << " -> " << b;
         if (c.button >= 0) in.PadButton(c.pad, c.button, false);
-        else in.PadAxis(c.pad, PAD_AXIS_LEFTX, 10000);  // inside the dead zone
+        else in.PadAxis(c.pad, c.axis, c.push / 2);  // inside the dead zone
         app.ReadButtons();
-        for (int b = 0; b < 7; ++b) EXPECT_EQ(ws_buttons[b], 0) << "released " << c.button;
+        for (int b = 0; b < WS_BUTTON_COUNT; ++b) EXPECT_EQ(ws_buttons[b], 0) << "released " << c.button;
     }
     // Unplugged while held: the button goes with the controller.
     in.PadButton(9, PAD_A, true);
@@ -212,6 +221,44 @@ TEST_F(PlayTest, ControllersPlugInSeveralAtOnceAndDriveTheButtons) {
     in.PadButton(3, PAD_BACK, true);
     Updates(3);
     EXPECT_TRUE(app.Paused());
+}
+
+// Held vertically the arrows steer with the Y pad and W/A/S/D work the X
+// pad's four buttons, each in the place it has on the turned console.
+TEST_F(PlayTest, AVerticalGameTurnsTheControlsWithTheConsole) {
+    auto letter = [](char c) { return HostVk::LetterA + uint32_t(c - 'A'); };
+    const struct {
+        uint32_t vk;
+        int horizontal, vertical;
+    } cases[] = {
+        {HostVk::Up, WS_BUTTON_X1, WS_BUTTON_Y2},    {HostVk::Right, WS_BUTTON_X2, WS_BUTTON_Y3},
+        {HostVk::Down, WS_BUTTON_X3, WS_BUTTON_Y4},  {HostVk::Left, WS_BUTTON_X4, WS_BUTTON_Y1},
+        {letter('W'), WS_BUTTON_Y1, WS_BUTTON_X2},   {letter('D'), WS_BUTTON_Y2, WS_BUTTON_X3},
+        {letter('S'), WS_BUTTON_Y3, WS_BUTTON_X4},   {letter('A'), WS_BUTTON_Y4, WS_BUTTON_X1},
+        {letter('X'), WS_BUTTON_A, WS_BUTTON_A},     {letter('Z'), WS_BUTTON_B, WS_BUTTON_B},
+        {HostVk::Escape, WS_BUTTON_START, WS_BUTTON_START},
+    };
+    auto check = [&](bool vertical) {
+        for (const auto& c : cases) {
+            Press(c.vk);
+            app_->ReadButtons();
+            const int expected = vertical ? c.vertical : c.horizontal;
+            for (int b = 0; b < WS_BUTTON_COUNT; ++b)
+                EXPECT_EQ(ws_buttons[b], b == expected) << "vertical " << vertical << " key " << c.vk << " -> " << b;
+            Release(c.vk);
+        }
+    };
+    Start("vertical.ws");
+    check(true);
+    Start("demo.ws");
+    check(false);
+    // A game that lights the vertical icon is held vertically from then on.
+    ws_ports[WS_PORT_LCD_ICONS] = 0x02;
+    Update();
+    check(true);
+    ws_ports[WS_PORT_LCD_ICONS] = 0x04;
+    Update();
+    check(false);
 }
 
 TEST_F(PlayTest, ConfigFileRemapsKeysAndReportsBadLinesByNumber) {

@@ -98,8 +98,8 @@ std::string ReadRun(CartDesc* desc, const std::string& name, const std::string& 
 }
 
 std::string ReadButtons(CartDesc* desc, const std::string& name, const std::string& value) {
-  static const char* const kNames[] = {"X1", "X2", "X3", "X4", "A", "B", "START"};
-  static_assert(sizeof kNames / sizeof kNames[0] == WS_BUTTON_START + 1, "one name per button");
+  static const char* const kNames[] = {"X1", "X2", "X3", "X4", "A", "B", "START", "Y1", "Y2", "Y3", "Y4"};
+  static_assert(sizeof kNames / sizeof kNames[0] == WS_BUTTON_COUNT, "one name per button");
   CartButtons b;
   uint64_t first, last;
   if (!Range(name, kMaxFrames, &first, &last) || first == 0)
@@ -108,8 +108,8 @@ std::string ReadButtons(CartDesc* desc, const std::string& name, const std::stri
   b.last = static_cast<int>(last);
   for (const std::string& w : Words(Upper(value))) {
     int i = 0;
-    while (i <= WS_BUTTON_START && w != kNames[i]) ++i;
-    if (i > WS_BUTTON_START) return "no button '" + w + "' (X1-X4, A, B, START)";
+    while (i < WS_BUTTON_COUNT && w != kNames[i]) ++i;
+    if (i == WS_BUTTON_COUNT) return "no button '" + w + "' (X1-X4, Y1-Y4, A, B, START)";
     b.mask |= 1u << i;
   }
   if (b.mask == 0) return "name the buttons held";

@@ -123,7 +123,7 @@ TEST(CartDescReader, RefusesWhatItCannotRead) {
       {"frames = 2\n" + check, "line 1: 'frames' comes before any section"},
       {run + "[buttons]\n0 = A\n" + check, "line 4: a [buttons] key"},
       {run + "[buttons]\n5-3 = A\n" + check, "line 4: a [buttons] key"},
-      {run + "[buttons]\n1 = Y1\n" + check, "line 4: no button 'Y1'"},
+      {run + "[buttons]\n1 = Y5\n" + check, "line 4: no button 'Y5'"},
       {run + "[buttons]\n3 = A\n" + check, "frame 3 comes after the last frame"},
       {run + "[ram]\n0x10000 = 1\n", "line 4: a [ram] key"},
       {run + "[ram]\n0x10 = 0x100\n", "line 4: '0x100' is not a byte"},

@@ -116,7 +116,9 @@ TEST(Boundary, BatteryMemoryFollowsTheSaveType) {
         ASSERT_EQ(ws_load(image.data(), uint32_t(image.size()), WS_MODEL_MONO), 1);
         const WsMemoryView v = ws_battery_memory();
         EXPECT_EQ(v.size, c.size) << std::hex << int(c.save_type);
-        if (c.size) EXPECT_EQ(v.data, c.eeprom ? ws_eeprom : ws_sram) << std::hex << int(c.save_type);
+        if (c.size) {
+            EXPECT_EQ(v.data, c.eeprom ? ws_eeprom : ws_sram) << std::hex << int(c.save_type);
+        }
     }
 }
 

@@ -65,10 +65,8 @@ TEST_F(CartridgeTest, HeaderSetsRotationAndEepromSize) {
     h.flags = 0x01;
     h.save_type = 0x50;
     write_file("tall.ws", make_image(128 * KiB, h));
-    ws_rotated = 0;
     ASSERT_EQ(ws_init("tall.ws"), 1);
     EXPECT_EQ(ws_rom_is_rotated(), 1);
-    EXPECT_EQ(ws_rotated, 1);
     EXPECT_EQ(ws_eeprom_size, 1024u) << "save type 0x50: a 1 KiB EEPROM";
     EXPECT_EQ(ws_cart_header().save_type, 0x50);
     EXPECT_TRUE(ws_cart_header().vertical());
@@ -78,7 +76,6 @@ TEST_F(CartridgeTest, HeaderSetsRotationAndEepromSize) {
     write_file("wide.ws", make_image(128 * KiB, h));
     ASSERT_EQ(ws_init("wide.ws"), 1);
     EXPECT_EQ(ws_rom_is_rotated(), 0);
-    EXPECT_EQ(ws_rotated, 0);
 }
 
 TEST_F(CartridgeTest, GameFixPatchesOnlyItsGame) {

@@ -74,7 +74,9 @@ TEST_F(EepromTest, CartridgeCommandSet) {
         EXPECT_EQ(read(kCart, c.bits, 3), 0x1234);
         EXPECT_EQ(read(kCart, c.bits, last), 0xBEEF);
         // 1 KiB chips take 10 address bits but use 9.
-        if (c.save_type == 0x50) EXPECT_EQ(read(kCart, c.bits, 512 + 3), 0x1234);
+        if (c.save_type == 0x50) {
+            EXPECT_EQ(read(kCart, c.bits, 512 + 3), 0x1234);
+        }
 
         send(kCart, erase_cmd(c.bits, 3), 0x40);
         EXPECT_EQ(read(kCart, c.bits, 3), 0xFFFF);

@@ -100,7 +100,9 @@ TEST_F(MemoryMapTest, SramFollowsTheSaveTypeAndBankPort) {
                 ASSERT_EQ(ws_sram[at], v) << std::hex << a << " bank " << bank << " size " << c.size;
                 ASSERT_EQ(ws_mem_read8(a), v) << std::hex << a;
                 // The same byte through the window's other mirrors.
-                if (c.size < 0x10000) ASSERT_EQ(ws_mem_read8(0x10000 + (a + c.size) % 0x10000), v);
+                if (c.size < 0x10000) {
+                    ASSERT_EQ(ws_mem_read8(0x10000 + (a + c.size) % 0x10000), v);
+                }
             }
         }
     }

@@ -119,51 +119,40 @@ TEST_F(PortTest, Keypad) {
     struct Case {
         uint8_t select;
         int button;
-        uint8_t rotated;
         uint8_t reads;
     };
     const Case cases[] = {
-        {0x20, WS_BUTTON_X4, 0, 0x28},    {0x20, WS_BUTTON_X4, 1, 0x20},   {0x10, WS_BUTTON_X4, 0, 0x10},
-        {0x10, WS_BUTTON_X4, 1, 0x11},    {0x20, WS_BUTTON_X1, 0, 0x21},   {0x20, WS_BUTTON_A, 1, 0x21},
-        {0x20, WS_BUTTON_B, 1, 0x24},     {0x40, WS_BUTTON_B, 0, 0x48},    {0x40, WS_BUTTON_A, 0, 0x44},
-        {0x40, WS_BUTTON_START, 0, 0x42}, {0x40, WS_BUTTON_START, 1, 0x42}, {0x40, WS_BUTTON_B, 1, 0x40},
-        {0x10, WS_BUTTON_X3, 1, 0x18},    {0x10, WS_BUTTON_X1, 1, 0x12},   {0x10, WS_BUTTON_X2, 1, 0x14},
+        {0x10, WS_BUTTON_Y1, 0x11},    {0x10, WS_BUTTON_Y2, 0x12}, {0x10, WS_BUTTON_Y3, 0x14},
+        {0x10, WS_BUTTON_Y4, 0x18},    {0x20, WS_BUTTON_X1, 0x21}, {0x20, WS_BUTTON_X2, 0x22},
+        {0x20, WS_BUTTON_X3, 0x24},    {0x20, WS_BUTTON_X4, 0x28}, {0x40, WS_BUTTON_START, 0x42},
+        {0x40, WS_BUTTON_A, 0x44},     {0x40, WS_BUTTON_B, 0x48},
+        // A key shows only in its own row.
+        {0x10, WS_BUTTON_X4, 0x10},    {0x20, WS_BUTTON_Y1, 0x20}, {0x40, WS_BUTTON_Y4, 0x40},
         // Selected rows are ORed; bits 4-6 come back.
-        {0x70, WS_BUTTON_A, 0, 0x74},     {0x30, WS_BUTTON_X2, 0, 0x32},   {0x30, WS_BUTTON_X1, 1, 0x32},
+        {0x70, WS_BUTTON_A, 0x74},     {0x30, WS_BUTTON_X2, 0x32}, {0x30, WS_BUTTON_Y3, 0x34},
         // Bit 7 reads 0; with no row selected the keys read 0.
-        {0x80, WS_BUTTON_A, 0, 0x00},     {0x0F, WS_BUTTON_A, 0, 0x00},
+        {0x80, WS_BUTTON_A, 0x00},     {0x0F, WS_BUTTON_Y1, 0x00},
     };
     for (const Case& c : cases) {
         ws_io_reset();
-        ws_rotated = c.rotated;
-        ws_buttons[c.button] = 1;
+        ws_set_buttons(1u << c.button);
         ws_ports[0xB5] = c.select;
-        EXPECT_EQ(ws_port_read(0xB5), c.reads)
-            << "select " << std::hex << int(c.select) << " button " << c.button << " rotated " << int(c.rotated);
+        EXPECT_EQ(ws_port_read(0xB5), c.reads) << "select " << std::hex << int(c.select) << " button " << c.button;
     }
 }
 
 // What the key interrupt samples: every selected row, 4 bits each.
 TEST_F(PortTest, SelectedKeysForTheKeyInterrupt) {
-    ws_buttons[WS_BUTTON_X1] = 1;
-    ws_buttons[WS_BUTTON_START] = 1;
+    ws_set_buttons(1u << WS_BUTTON_X1 | 1u << WS_BUTTON_START | 1u << WS_BUTTON_Y4);
     struct Case {
         uint8_t select;
         uint16_t keys;
     };
-    const Case cases[] = {{0x00, 0x000}, {0x10, 0x000}, {0x20, 0x010}, {0x40, 0x200}, {0x60, 0x210}, {0x70, 0x210}};
+    const Case cases[] = {{0x00, 0x000}, {0x10, 0x008}, {0x20, 0x010}, {0x40, 0x200}, {0x60, 0x210}, {0x70, 0x218}};
     for (const Case& c : cases) {
         ws_ports[0xB5] = c.select;
         EXPECT_EQ(ws_io_selected_keys(), c.keys) << std::hex << int(c.select);
     }
-}
-
-TEST_F(PortTest, RotationToggles) {
-    EXPECT_EQ(ws_rotated, 0);
-    ws_io_toggle_rotation();
-    EXPECT_EQ(ws_rotated, 1);
-    ws_io_toggle_rotation();
-    EXPECT_EQ(ws_rotated, 0);
 }
 
 struct PortValue {

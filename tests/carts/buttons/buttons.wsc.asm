@@ -1,7 +1,7 @@
 ; Example for the cartridge test runner: a colour cartridge that polls the
 ; keypad without interrupts. It counts presses of A (a press is a reading
-; with A down after one with A up), keeps every button and X-pad bit it
-; ever read, shows the count in text on screen 1 and picks the background
+; with A down after one with A up), keeps every button, X-pad and Y-pad
+; bit it ever read, shows the count in text on screen 1 and picks the background
 ; colour from it: palette 0 entry (count & 3).
 %include "wscart.inc"
 %include "font.inc"
@@ -16,9 +16,11 @@ VAR_PRESSES     equ 0x0300          ; presses of A
 VAR_SEEN        equ 0x0301          ; OR of every buttons-row reading
 VAR_XPAD        equ 0x0302          ; OR of every X-pad reading
 VAR_PREV        equ 0x0303          ; the last buttons-row reading
+VAR_YPAD        equ 0x0304          ; OR of every Y-pad reading
 
 ROW_BUTTONS     equ 0x40            ; reads B, A, START in bits 3-1
 ROW_XPAD        equ 0x20            ; reads X4-X1 in bits 3-0
+ROW_YPAD        equ 0x10            ; reads Y4-Y1 in bits 3-0
 BUTTON_A        equ 0x04
 
 %define MAP_AT(row, col) (MAP1 + ((row) * 32 + (col)) * 2)
@@ -54,6 +56,7 @@ start:
     mov byte [VAR_SEEN], 0
     mov byte [VAR_XPAD], 0
     mov byte [VAR_PREV], 0
+    mov byte [VAR_YPAD], 0
     WRITE_PORTS port_data
 
 poll:
@@ -75,6 +78,11 @@ poll:
     in al, IO_KEYPAD
     and al, 0x0F
     or [VAR_XPAD], al
+    mov al, ROW_YPAD
+    out IO_KEYPAD, al
+    in al, IO_KEYPAD
+    and al, 0x0F
+    or [VAR_YPAD], al
 
     mov al, [VAR_PRESSES]
     and al, 3
