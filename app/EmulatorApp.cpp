@@ -99,14 +99,15 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     audioSync.SetFastForward(fastForward);
     const bool soundPaced = audioSync.Paced() && !fastForward;
 
-    // The console's own rate: whole frames of 13,250 us owed since
-    // lastRunTime. The difference is taken in 32 bits so it survives the
+    // The console's own rate: whole frames owed since lastRunTime, 13,250 us
+    // each unless the game changed the frame's length (port 0x16). The difference is taken in 32 bits so it survives the
     // clock's wrap; a clock that went back re-anchors instead of owing
     // four billion microseconds.
     const int32_t diff = static_cast<int32_t>(now - lastRunTime);
     if (diff < 0) lastRunTime = now;
     const uint64_t elapsed = diff < 0 ? 0 : static_cast<uint64_t>(diff);
-    uint64_t owed = elapsed / kConsoleFrameUs;
+    const uint32_t frameUs = static_cast<uint32_t>(uint64_t(ws_frame_lines()) * WS_CYCLES_PER_LINE * 1000000 / WS_CPU_HZ);
+    uint64_t owed = elapsed / frameUs;
     const bool flatOut = flatOutFrames > 0;
     if (flatOut) owed = std::min<uint64_t>(kMaxFramesPerUpdate, flatOutFrames - consoleFramesRun);
     // With a sound device the device's queue says when frames are due.
@@ -127,8 +128,8 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
             lastRunTime = now;
             timeRemainder = 0;
         } else if (!flatOut) {
-            lastRunTime += static_cast<uint32_t>(owed * kConsoleFrameUs);
-            timeRemainder = static_cast<uint32_t>(elapsed - owed * kConsoleFrameUs);
+            lastRunTime += static_cast<uint32_t>(owed * frameUs);
+            timeRemainder = static_cast<uint32_t>(elapsed - owed * frameUs);
         }
         // A long stall is not caught up: frames beyond one batch are dropped.
         run = owed > kMaxFramesPerUpdate ? kMaxFramesPerUpdate : static_cast<int>(owed);

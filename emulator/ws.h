@@ -40,9 +40,14 @@ int ws_load(const uint8_t* image, uint32_t size, int model);
 int ws_load_file(const char* path, int model);
 // The reset button (the console's memories stay).
 void ws_reset();
-// Runs until the next vertical blank starts; draws every visible line into
-// ws_frame_buffer() when `draw` is set. Returns the lines run.
+// Runs until the next vertical blank starts, or for WS_MAX_FRAME_LINES
+// lines when the line counter never gets there (a game set its last line,
+// port 0x16, below 144); draws every visible line into ws_frame_buffer()
+// when `draw` is set. Returns the lines run.
 int ws_run_frame(int draw);
+constexpr int WS_MAX_FRAME_LINES = 4 * WS_LINES_PER_FRAME;
+// The lines a whole frame takes with the ports as they stand, for pacing.
+int ws_frame_lines();
 // 224 x 144 RGB555 pixels, row-major, as last drawn.
 const uint16_t* ws_frame_buffer();
 // One bit per WsButton.

@@ -67,8 +67,10 @@ int ws_run_line(uint16_t* framebuffer, int render) {
   ws_irq_end_of_line();
 
   // Cycle 0 of the next line.
+  // The counter is 8 bits wide: past line 255 it wraps whatever port 0x16
+  // says. Set below 144, it never reaches the vertical blank.
   ++ws_current_line;
-  if (ws_current_line > WS_LINES_PER_FRAME - 1) ws_current_line = 0;
+  if (ws_current_line > ws_ports[WS_PORT_LCD_VTOTAL]) ws_current_line = 0;
   ws_ports[WS_PORT_LINE_CUR] = ws_current_line;
   if (ws_current_line == ws_ports[WS_PORT_LINE_CMP]) ws_irq_raise(WS_INT_LINE_MATCH);
   if (ws_current_line != WS_SCREEN_HEIGHT) return 0;

@@ -11,6 +11,7 @@
 #include "ws_io.h"
 #include "ws_log.h"
 #include "ws_memory.h"
+#include "ws_ports.h"
 #include "ws_sound.h"
 #include "ws_video.h"
 
@@ -19,10 +20,6 @@ namespace {
 WsCallbacks s_callbacks;
 uint8_t* s_image = nullptr;   // the machine's own copy of the cartridge
 uint16_t s_frame[WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT];
-
-// A frame is 159 lines and every line call advances at least one, so this
-// only stops a machine whose line counter was broken from outside.
-constexpr int kMaxLinesPerFrame = 4 * WS_LINES_PER_FRAME;
 
 // Takes ownership of `image` and starts every unit on it.
 void power_on(uint8_t* image, uint32_t size, bool color) {
@@ -91,12 +88,17 @@ int ws_init(const char* path) {
 
 int ws_run_frame(int draw) {
     int lines = 0;
-    while (lines < kMaxLinesPerFrame) {
+    while (lines < WS_MAX_FRAME_LINES) {
         ++lines;
         if (ws_run_line(s_frame, draw)) break;
     }
     ws_sound_hand_over(s_callbacks.audio, s_callbacks.user);
     return lines;
+}
+
+int ws_frame_lines() {
+    const int last = ws_ports[WS_PORT_LCD_VTOTAL];
+    return last >= WS_SCREEN_HEIGHT ? last + 1 : WS_MAX_FRAME_LINES;
 }
 
 const uint16_t* ws_frame_buffer() { return s_frame; }

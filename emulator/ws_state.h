@@ -13,7 +13,9 @@
 
 constexpr int WS_SCREEN_WIDTH = 224;
 constexpr int WS_SCREEN_HEIGHT = 144;
-constexpr int WS_LINES_PER_FRAME = 159;   // 0-143 visible, 144 starts the vertical blank
+// 0-143 visible, 144 starts the vertical blank; port 0x16 names the last
+// line, 158 unless a game writes it.
+constexpr int WS_LINES_PER_FRAME = 159;
 constexpr int WS_CYCLES_PER_LINE = 256;
 constexpr uint32_t WS_CPU_HZ = 3072000;
 

@@ -25,6 +25,7 @@
 #include "host_time.h"
 #include "os_sys.h"
 #include "ws.h"
+#include "ws_ports.h"
 
 namespace {
 
@@ -286,6 +287,25 @@ TEST_F(EmulatorAppTest, RunsWholeConsoleFramesOwedAndCarriesTheRest) {
     app.RunFramesAt(t - 5000);
     EXPECT_EQ(app.ConsoleFramesRun(), 16u);
     EXPECT_EQ(app.LastRunTime(), t - 5000);
+}
+
+// Port 0x16 sets the frame's lines, and so the time a frame takes.
+TEST_F(EmulatorAppTest, AGameThatLengthensItsFramesIsPacedByThem) {
+    EmulatorApp& app = StartDemo();
+    const struct {
+        uint8_t lastLine;
+        uint32_t frameUs;
+    } cases[] = {{199, 16666}, {0x9E, 13250}, {255, 21333}, {99, 53000}};  // 99: the 636-line cap
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.lastLine));
+        ws_ports[WS_PORT_LCD_VTOTAL] = c.lastLine;
+        const uint64_t run = app.ConsoleFramesRun();
+        app.RunFramesAt(app.LastRunTime() + c.frameUs - 1);
+        EXPECT_EQ(app.ConsoleFramesRun(), run);
+        app.RunFramesAt(app.LastRunTime() + c.frameUs);
+        EXPECT_EQ(app.ConsoleFramesRun(), run + 1);
+        EXPECT_EQ(app.TimeRemainder(), 0u);
+    }
 }
 
 TEST_F(EmulatorAppTest, FlatOutRunsFullBatchesUntilItsFramesAreDoneThenQuits) {

@@ -22,6 +22,7 @@ class Driver : public ::testing::Test {
     fake::reset_machine(1);
     ws_ports[0xB0] = 0x20;
     ws_ports[0x03] = 0xFF;  // no line match unless a test asks
+    ws_ports[0x16] = 0x9E;  // the console's last line
   }
 
   int step(int render = 0) { return ws_run_line(frame_.data(), render); }
