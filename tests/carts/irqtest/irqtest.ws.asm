@@ -38,13 +38,6 @@
     mov word [(BASE + (%2)) * 4 + 2], WS_CODE_SEG
 %endmacro
 
-%macro WAIT_LINE 1
-%%again:
-    in al, IO_LINE_CUR
-    cmp al, %1
-    jne %%again
-%endmacro
-
 ; With IF clear: HLT until the start of line %1 (a line match), then
 ; enable the sources in %2.
 %macro SYNC_LINE 2

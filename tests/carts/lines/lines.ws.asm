@@ -5,14 +5,6 @@
 
 %define RES        0x0400
 %define DONE_MARK  0xC0DE
-%define IO_VTOTAL  0x16
-
-%macro WAIT_LINE 1
-%%again:
-    in al, IO_LINE_CUR
-    cmp al, %1
-    jne %%again
-%endmacro
 
     WS_CODE
 
@@ -24,18 +16,18 @@ start:
     call top_line                   ; as the console starts
     mov [RES + 0], ax
     mov al, 199
-    out IO_VTOTAL, al
+    out IO_LCD_VTOTAL, al
     call top_line
     mov [RES + 2], ax
-    in al, IO_VTOTAL
+    in al, IO_LCD_VTOTAL
     xor ah, ah
     mov [RES + 4], ax
     mov al, 99                      ; the vertical blank never comes
-    out IO_VTOTAL, al
+    out IO_LCD_VTOTAL, al
     call top_line
     mov [RES + 6], ax
     mov al, 0x9E
-    out IO_VTOTAL, al
+    out IO_LCD_VTOTAL, al
     call top_line
     mov [RES + 8], ax
 
