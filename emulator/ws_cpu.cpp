@@ -207,6 +207,7 @@ namespace {
 // Every interrupt and exception: FLAGS, CS, IP pushed in that order, IF and
 // TF cleared, a jump through the vector.
 void enter_interrupt(uint32_t vector_address, int cost) {
+  ws_cpu.rep_resumed = 0;
   ws_cpu_push(ws_cpu_pack_flags());
   ws_cpu.int_flag = 0;
   ws_cpu.trap_flag = 0;

@@ -28,6 +28,9 @@ struct ws_cpu_record {
   uint8_t dir_flag;
   uint8_t mul_latch;     // CF/OF of the last multiply; some divides copy it
   uint8_t halted;        // after HLT, until the interrupt controller requests
+  // A repeated string instruction that ran out of budget goes on in the
+  // next run without paying its set-up again; an interrupt restarts it.
+  uint8_t rep_resumed;
 };
 
 // Decode and execution state; ws_cpu_reset leaves it alone except the

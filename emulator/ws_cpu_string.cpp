@@ -110,12 +110,14 @@ inline bool end_condition() {
 template <RepKind KIND, StringOp OP, bool W>
 void repeat() {
   uint16_t n = ws_cpu.regs.w[WS_CX];
-  ws_cpu_cycles -= kRepSetupCost;
+  if (!ws_cpu.rep_resumed) ws_cpu_cycles -= kRepSetupCost;
+  ws_cpu.rep_resumed = 0;
   while (n != 0) {
     if (ws_cpu_cycles < 0) {
-      // Back to the first prefix byte; the next slice starts the
-      // instruction again with the remaining count.
+      // Back to the first prefix byte; the next slice goes on with the
+      // remaining count.
       ws_cpu.ip = uint16_t(ws_cpu.ip - (ws_cpu_seg_prefix ? 3 : 2));
+      ws_cpu.rep_resumed = 1;
       break;
     }
     string_step<OP, W>();
@@ -165,7 +167,7 @@ void repeat_prefix() {
   if (seg >= 0) {
     ws_cpu_seg_prefix = 1;
     ws_cpu_prefix_base = ws_cpu_seg_base(seg);
-    ws_cpu_cycles -= 2;
+    if (!ws_cpu.rep_resumed) ws_cpu_cycles -= 2;
     op = ws_cpu_fetch8();
   }
   if (is_string_opcode(op)) repeat_by_opcode<KIND>(op);

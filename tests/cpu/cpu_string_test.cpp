@@ -1,6 +1,7 @@
 // String instructions and the repeat prefixes: budget test, rewind and
 // resume, early ends, and a prefix before a non-string opcode.
 #include <string>
+#include <vector>
 
 #include "cpu_fixture.h"
 
@@ -46,6 +47,28 @@ TEST_F(StringTest, RepMovsbStopsOnTheBudgetAndResumes) {
   EXPECT_EQ(reg(WS_SI), 0x0010 + 100);
   EXPECT_EQ(reg(WS_DI), 0x0020 + 100);
   EXPECT_EQ(ws_cpu.ip, kIP + 3);
+}
+
+// A copy longer than a run pays its set-up once, whatever the runs' length
+// (the machine runs the CPU in half lines), with or without an override.
+TEST_F(StringTest, ALongRepeatPaysItsSetUpOnceAcrossRuns) {
+  for (bool override : {false, true}) {
+    for (int32_t budget : {800, 128, 64, 7}) {
+      SetUp();
+      reg(WS_CX) = 100;
+      std::vector<uint8_t> code = {0xF3};
+      if (override) code.push_back(0x3E);  // DS:
+      code.push_back(0xA4);                  // MOVSB
+      code.resize(code.size() + 300, 0x90);  // NOPs, one cycle each
+      load(code);
+      const uint16_t after = uint16_t(kIP + (override ? 3 : 2));
+      int64_t used = 0;
+      while (ws_cpu.ip < after) used += ws_cpu_run(budget);
+      SCOPED_TRACE(std::to_string(budget) + (override ? " with override" : ""));
+      EXPECT_EQ(reg(WS_CX), 0);
+      EXPECT_EQ(used - (ws_cpu.ip - after), 5 + (override ? 2 : 0) + 100 * 7);
+    }
+  }
 }
 
 // Every repetition stops after the iteration that takes the counter below
