@@ -8,7 +8,8 @@
 // Memory as 8 KiB pages the CPU reads, or writes, without a call when the
 // page is plain memory: ROM banks, RAM, the unmapped area. A null page sends
 // the access to the full functions below, which decide per byte. The pages
-// past 1 MiB (segment arithmetic reaches 0x10FFEF) always stay null. The
+// past 1 MiB (segment arithmetic reaches 0x10FFEF) always stay null, so the
+// full functions wrap those addresses to the bottom of memory. The
 // memory unit keeps the read pages in step with the bank ports and the
 // model (ws_memory_map_changed); the CPU's test bus leaves every page null.
 constexpr uint32_t WS_PAGE_SHIFT = 13;

@@ -131,17 +131,18 @@ namespace {
 
 // The bus's pages are current once this has run: a program changes banks
 // only through the port writes, which clear the pages; the key also catches
-// ports set directly.
+// ports set directly. The console has 20 address lines: segment arithmetic
+// past 1 MiB (up to 0x10FFEF) wraps to the bottom, internal RAM.
 uint8_t ws_mem_read8_slow(uint32_t address) {
-    if (address < 0x100000) {
-        if (map_key() != s_map_key) rebuild_map();
-        const uint8_t* page = ws_read_pages[address >> kPageShift];
-        if (page) return page[address & (kPageSize - 1)];
-    }
+    address &= 0xFFFFF;
+    if (map_key() != s_map_key) rebuild_map();
+    const uint8_t* page = ws_read_pages[address >> kPageShift];
+    if (page) return page[address & (kPageSize - 1)];
     return read_slow(address);
 }
 
 void ws_mem_write8_slow(uint32_t address, uint8_t value) {
+    address &= 0xFFFFF;
     const uint32_t bank = address >> 16;
     const uint32_t offset = address & 0xFFFF;
     if (bank == 0) {

@@ -177,7 +177,7 @@ TEST_F(CartridgeTest, ImagesOfAnySizeStayInsideTheirBuffers) {
             ws_port_write(0xC0, uint8_t(setting));
             ws_port_write(0xC2, uint8_t(setting * 17));
             ws_port_write(0xC3, uint8_t(0xFF - setting));
-            for (uint32_t a = 0x20000; a < 0x110000; a += (a & 0xFFFF) < 0xFFF0 ? 0x1F1 : 1)
+            for (uint32_t a = 0x20000; a < 0x100000; a += (a & 0xFFFF) < 0xFFF0 ? 0x1F1 : 1)
                 ASSERT_EQ(ws_mem_read8(a), padded_read(loaded, a)) << std::hex << a << " setting " << setting;
         }
         // Top of the linear space is the image's end, whatever its size.

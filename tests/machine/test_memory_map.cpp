@@ -126,12 +126,31 @@ TEST_F(MemoryMapTest, NoSramReadsOpenBus) {
 TEST_F(MemoryMapTest, RomWritesChangeNothing) {
     install_image(make_image(1024 * KiB), 0);
     const std::vector<uint8_t> before = image_;
-    for (uint32_t a : {0x20000u, 0x2FFFFu, 0x30000u, 0x40000u, 0xF0000u, 0xFFFFFu, 0x100000u, 0x10FFEFu}) {
+    for (uint32_t a : {0x20000u, 0x2FFFFu, 0x30000u, 0x40000u, 0xF0000u, 0xFFFFFu}) {
         const uint8_t old = ws_mem_read8(a);
         ws_mem_write8(a, uint8_t(~old));
         EXPECT_EQ(ws_mem_read8(a), old) << std::hex << a;
     }
     EXPECT_EQ(image_, before);
+}
+
+// 20 address lines: what segment arithmetic forms past 1 MiB reaches
+// internal RAM, for bytes, words and writes alike.
+TEST_F(MemoryMapTest, AddressesPastOneMebibyteWrapToInternalRam) {
+    install_image(make_image(1024 * KiB), 1);
+    for (uint32_t a : {0x100000u, 0x100005u, 0x103FFFu, 0x10FFEFu}) {
+        const uint32_t ram = a & 0xFFFFF;
+        ws_internal_ram[ram] = 0x5A;
+        EXPECT_EQ(ws_mem_read8(a), 0x5A) << std::hex << a;
+        ws_mem_write8(a, 0x77);
+        EXPECT_EQ(ws_internal_ram[ram], 0x77) << std::hex << a;
+    }
+    // A word at the very top: its high byte is RAM byte 0.
+    ws_internal_ram[0] = 0x12;
+    EXPECT_EQ(ws_mem_read16(0xFFFFF), uint16_t(0x1200 | image_[0xFFFFF]));
+    ws_mem_write16(0x10FFEF, 0xBEEF);
+    EXPECT_EQ(ws_internal_ram[0xFFEF], 0xEF);
+    EXPECT_EQ(ws_internal_ram[0xFFF0], 0xBE);
 }
 
 TEST_F(MemoryMapTest, LinearBanksAreAlignedToTheImageEnd) {
@@ -143,8 +162,6 @@ TEST_F(MemoryMapTest, LinearBanksAreAlignedToTheImageEnd) {
     };
     const Case cases[] = {
         {0xF0000, 0xF0000}, {0xFFFFF, 0xFFFFF}, {0x40000, 0x40000}, {0x4ABCD, 0x4ABCD},
-        // Beyond 20 bits the bank's low nibble still picks the linear bank.
-        {0x100000, 0x00000}, {0x10FFEF, 0x0FFEF},
     };
     for (const Case& c : cases) EXPECT_EQ(ws_mem_read8(c.address), image_[c.image_offset]) << std::hex << c.address;
 
@@ -180,6 +197,7 @@ TEST_F(MemoryMapTest, BankPortIsMaskedByBankCount) {
 
 // The reads of a whole-bank image of 2^n banks, written the plain way.
 uint8_t reference_read(const std::vector<uint8_t>& image, uint32_t address) {
+    address &= 0xFFFFF;  // 20 address lines
     const uint32_t bank = address >> 16, offset = address & 0xFFFF;
     const uint32_t banks = uint32_t(image.size() / 0x10000);
     if (bank == 0) return (ws_color_mode || offset < 0x4000) ? ws_internal_ram[offset] : 0xFF;
