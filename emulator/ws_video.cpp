@@ -260,12 +260,17 @@ void ws_video_record_changed() {
   s_mono_colors_stale = true;
 }
 
+// After the ports and RAM: the shades and palettes drawn are the ones
+// they hold, nothing left from before the reset.
 void ws_video_reset() {
   mark_all_dirty();
   WsVideoState& v = ws_machine.video;
   std::memset(v.sprites, 0, sizeof v.sprites);
   v.sprite_first = v.sprite_count = 0;
   ws_current_line = 0;
+  for (uint8_t p = WS_PORT_SHADE_LUT; p <= WS_PORT_PALETTE_MONO + 0x1F; ++p) ws_video_port_write(p, ws_ports[p]);
+  for (uint32_t i = 0; i < 256; ++i)
+    ws_color_palette[i] = color_from_word(uint16_t(ws_internal_ram[0xFE00 + 2 * i] | ws_internal_ram[0xFE01 + 2 * i] << 8));
   ws_video_set_mode(2);
 }
 
