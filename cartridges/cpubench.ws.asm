@@ -13,6 +13,7 @@ start:
     cli
     cld
     xor ax, ax
+    mov ds, ax                      ; the boot ROM leaves DS at 0xFF00 or 0xFE00
     mov di, BUF_A
     mov cx, WORDS * 2
     rep stosw                   ; both buffers zeroed

@@ -20,6 +20,8 @@
 start:
     cli
     cld
+    xor ax, ax                      ; the boot ROM leaves DS at 0xFF00 or 0xFE00
+    mov ds, ax
 
     ; 0-1: 32-bit add, 0x1234FFFF + 0x00010001
     mov ax, 0xFFFF

@@ -46,7 +46,9 @@ void ws_reset() {
   ws_sound_reset();
   ws_video_reset();
   ws_cpu_reset();
-  ws_cpu_set_reg(6, 0x2000);
+  // Where the boot ROM leaves them.
+  ws_cpu_set_reg(WS_REG_SP, 0x2000);
+  ws_cpu_set_reg(WS_REG_DS, ws_color_mode ? 0xFE00 : 0xFF00);
   ws_machine.driver.overshoot = 0;
 }
 

@@ -270,8 +270,7 @@ bool ws_sound_owns_port(uint8_t p) {
 
 void ws_sound_port_write(uint8_t port, uint8_t value) {
     const uint8_t old = ws_ports[port];
-    // Bit 7 of 0x91 is wired high.
-    ws_ports[port] = port == WS_PORT_SND_OUTPUT ? uint8_t(value | 0x80) : value;
+    ws_ports[port] = value;
     switch (port) {
         case WS_PORT_SDMA_SRC:
         case WS_PORT_SDMA_SRC + 1:
@@ -326,6 +325,8 @@ void ws_sound_run(uint32_t cycles) {
 }
 
 void ws_sound_use_speaker(int speaker) { s_speaker = speaker != 0; }
+
+uint8_t ws_sound_output_port() { return uint8_t((ws_ports[WS_PORT_SND_OUTPUT] & 0x0F) | (s_speaker ? 0x00 : 0x80)); }
 
 void ws_sound_hand_over(void (*audio)(void* user, const int16_t* stereo, uint32_t frames), void* user) {
     if (audio && s_buffered) audio(user, s_buffer, s_buffered);

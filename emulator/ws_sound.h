@@ -25,6 +25,9 @@ void ws_sound_run(uint32_t cycles);
 // Output the host hears: the headphone mix (stereo, Hyper Voice) by
 // default, or the console's speaker (mono) when `speaker` is set.
 void ws_sound_use_speaker(int speaker);
+// Port 0x91 as a program reads it: bit 7 is the headphone jack, connected
+// unless the player chose the console's own speaker.
+uint8_t ws_sound_output_port();
 // The samples mixed since the last hand-over go to `audio` (none: they are
 // dropped). ws_run_frame calls it with the frontend's audio callback.
 void ws_sound_hand_over(void (*audio)(void* user, const int16_t* stereo, uint32_t frames), void* user);

@@ -18,7 +18,10 @@ TEST_F(PortTest, ResetLoadsTheInitialTable) {
     for (int p = 0; p < 0x100; ++p) ws_ports[p] = 0x33;
     ws_buttons[WS_BUTTON_A] = 1;
     ws_io_reset();
-    for (int p = 0; p < 0x100; ++p) ASSERT_EQ(ws_ports[p], ws_port_init_values[p]) << std::hex << p;
+    for (int p = 0; p < 0x100; ++p) {
+        if (p == 0xA0) continue;  // its bus bits come from the header (below)
+        ASSERT_EQ(ws_ports[p], ws_port_init_values[p]) << std::hex << p;
+    }
     EXPECT_EQ(ws_buttons[WS_BUTTON_A], 0);
     EXPECT_EQ(ws_ports[0x02], 0x9D);
     EXPECT_EQ(ws_ports[0xB1], 0xDB);
@@ -33,7 +36,7 @@ TEST_F(PortTest, ReadRules) {
     };
     const Case cases[] = {
         {0xC0, 0x2F, 0x2F}, {0xC0, 0x05, 0x25}, {0xC0, 0xF3, 0x23}, {0xCA, 0x15, 0x95}, {0xCA, 0x00, 0x80},
-        {0x91, 0x01, 0x01}, {0x12, 0x34, 0x34}, {0x01, 0xFF, 0x07}, {0x8E, 0xFF, 0x17}, {0x61, 0x12, 0x90},
+        {0x91, 0x81, 0x81}, {0x12, 0x34, 0x34}, {0x01, 0xFF, 0x07}, {0x8E, 0xFF, 0x17}, {0x61, 0x12, 0x90},
     };
     for (const Case& c : cases) {
         ws_ports[c.port] = c.stored;
@@ -91,6 +94,26 @@ TEST_F(PortTest, WritesAboveFFUseLowEightBits) {
     EXPECT_EQ(ws_ports[0xFF], 0x66);
 }
 
+// The reset loads the ports and clears RAM; what is drawn follows them,
+// not the shades and colours the game had set before.
+TEST_F(PortTest, AfterAResetTheShadesAndPalettesDrawnAreTheOnesHeld) {
+    ws_color_mode = 1;
+    for (uint8_t p = 0x1C; p <= 0x3F; ++p) ws_port_write(p, 0x00);
+    ws_mem_write16(0xFE00, 0x0FFF);
+    ASSERT_NE(ws_color_palette[0], 0);
+    ws_reset();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(ws_shade_lut[2 * k], ws_ports[0x1C + k] & 0x0F) << k;
+        EXPECT_EQ(ws_shade_lut[2 * k + 1], ws_ports[0x1C + k] >> 4) << k;
+    }
+    EXPECT_EQ(ws_shade_lut[0], 9) << "0x1C starts at 0x99";
+    for (int q = 0; q < 32; ++q) {
+        EXPECT_EQ(ws_mono_palette[q >> 1][(q & 1) * 2], ws_ports[0x20 + q] & 7) << q;
+        EXPECT_EQ(ws_mono_palette[q >> 1][(q & 1) * 2 + 1], (ws_ports[0x20 + q] >> 4) & 7) << q;
+    }
+    EXPECT_EQ(ws_color_palette[0], 0) << "RAM is cleared, and so is the colour it held";
+}
+
 TEST_F(PortTest, ClockDataReadsZeroWhileCommandIs15) {
     ws_ports[0xCB] = 0x21;
     ws_ports[0xCA] = 0x15;
@@ -99,15 +122,23 @@ TEST_F(PortTest, ClockDataReadsZeroWhileCommandIs15) {
     EXPECT_EQ(ws_port_read(0xCB), 0xA1);
 }
 
-TEST_F(PortTest, SystemControlReportsMachineType) {
+// Bit 1 is the console's; bits 2-3 are the ROM bus the header asks for
+// (flags bit 1: 8-bit bus, bit 2: 1-cycle ROM), set as the boot ROM would.
+TEST_F(PortTest, SystemControlReportsMachineTypeAndTheHeadersRomBus) {
     struct Case {
-        uint8_t color_mode, reads;
+        uint8_t flags, color_mode, reads;
     };
-    const Case cases[] = {{1, 0x87}, {0, 0x85}};
+    const Case cases[] = {
+        {0x04, 1, 0x87}, {0x04, 0, 0x85}, {0x00, 0, 0x8D}, {0x06, 0, 0x81}, {0x02, 1, 0x8B},
+        {0x05, 0, 0x85},  // the vertical flag plays no part
+    };
     for (const Case& c : cases) {
+        HeaderFields h;
+        h.flags = c.flags;
+        install_image(make_image(64 * 1024, h), 0);
         ws_io_reset();
         ws_color_mode = c.color_mode;
-        EXPECT_EQ(ws_port_read(0xA0), c.reads) << int(c.color_mode);
+        EXPECT_EQ(ws_port_read(0xA0), c.reads) << std::hex << int(c.flags) << " " << int(c.color_mode);
         EXPECT_EQ(ws_port_read_default(0xA0), c.reads);
     }
     ws_color_mode = 0;

@@ -17,11 +17,21 @@ protected:
     }
 };
 
-TEST_F(SoundTest, Port91KeepsBit7Set) {
-    ws_port_write(0x91, 0x01);
-    EXPECT_EQ(ws_port_read(0x91), 0x81);
-    ws_port_write(0x91, 0x00);
-    EXPECT_EQ(ws_port_read(0x91), 0x80);
+// Bit 7 of 0x91 is the headphone jack, which the game cannot write: plugged
+// in unless the player listens to the console's own speaker.
+TEST_F(SoundTest, Port91Bit7IsTheHeadphoneJack) {
+    EXPECT_EQ(ws_port_read(0x91), 0x80) << "as the boot ROM leaves it";
+    for (int speaker : {0, 1}) {
+        ws_set_audio_output(speaker);
+        const uint8_t jack = speaker ? 0x00 : 0x80;
+        ws_port_write(0x91, 0x01);
+        EXPECT_EQ(ws_port_read(0x91), 0x01 | jack);
+        ws_port_write(0x91, 0xFF);
+        EXPECT_EQ(ws_port_read(0x91), 0x0F | jack);
+        ws_port_write(0x91, 0x80);
+        EXPECT_EQ(ws_port_read(0x91), jack);
+    }
+    ws_set_audio_output(0);
 }
 
 TEST_F(SoundTest, OtherSoundPortsReadBackTheirUsedBits) {

@@ -37,7 +37,7 @@ TEST_F(Driver, ResetRunsTheUnitsInOrder) {
   ws_irq.status = 0x40;
   fake::port_write(0x60, 0xE0);
   ws_reset();
-  const std::vector<std::string> want = {"memory @77", "io @77", "sound @77", "cpu @0", "reg 6=8192 @0"};
+  const std::vector<std::string> want = {"memory @77", "io @77", "sound @77", "cpu @0", "reg 6=8192 @0", "reg 14=65024 @0"};
   EXPECT_EQ(fake::calls, want);
   EXPECT_EQ(ws_current_line, 0);
   EXPECT_EQ(ws_video_mode, 0);
