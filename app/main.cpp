@@ -16,8 +16,10 @@ constexpr double kConsoleFps = 1000000.0 / kConsoleFrameUs;
 
 const char* const kControls =
     "\n"
-    "Console buttons: arrow keys = X pad, 0 = A, 1 = B, Escape = START.\n"
-    "Also X = A, Z = B; game controllers: D-pad or left stick, south = A, east = B, start.\n"
+    "Console buttons: arrow keys = X pad, W/D/S/A = Y pad, 0 = A, 1 = B, Escape = START.\n"
+    "Also X = A, Z = B; game controllers: D-pad or left stick = X pad, right stick = Y pad,\n"
+    "  south = A, east = B, start. A game held vertically steers with the Y pad: the\n"
+    "  arrows and the D-pad keep steering, W/D/S/A work its X pad buttons.\n"
     "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit, M = mute,\n"
     "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
     "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
