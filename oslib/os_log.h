@@ -1,6 +1,6 @@
 #pragma once
-// The engine's log file "log.zeblog". Each entry reopens the file wherever
-// the working directory tree holds it; nothing stays open between calls.
+// The engine's log file "log.zeblog", wherever the working directory tree
+// holds it. Each entry reopens the file; nothing stays open between calls.
 #include "os_format.h"
 
 // Creates or truncates the log and writes its first line.

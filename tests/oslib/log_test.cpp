@@ -38,6 +38,31 @@ TEST_F(Log, ACopyFoundFirstInTheTreeReceivesTheEntries) {
     EXPECT_FALSE(Exists("log.zeblog"));
 }
 
+// The log is looked for again when it is no longer where it was found and
+// when the working directory changes, not for every entry.
+TEST_F(Log, TheLogIsFollowedWhenItMovesOrTheWorkingDirectoryChanges) {
+    std::filesystem::create_directories("a/b");
+    LogOpen();
+    LogPrint("1\n");
+    Write("a/log.zeblog", "");  // a second copy: the one in use stays
+    LogPrint("2\n");
+    EXPECT_EQ(Read("log.zeblog"), "===== Log On =====\n1\n2\n");
+    std::filesystem::remove("log.zeblog");
+    LogPrint("3\n");
+    EXPECT_EQ(Read("a/log.zeblog"), "3\n");
+
+    const std::filesystem::path top = std::filesystem::current_path();
+    std::filesystem::current_path("a/b");
+    LogPrint("lost\n");  // nothing under a/b
+    Write("log.zeblog", "");
+    LogPrint("still lost\n");  // not looked for again until the next change
+    std::filesystem::current_path(top / "a");
+    LogPrint("4\n");  // the walk meets b/ before log.zeblog
+    std::filesystem::current_path(top);
+    EXPECT_EQ(Read("a/log.zeblog"), "3\n");
+    EXPECT_EQ(Read("a/b/log.zeblog"), "4\n");
+}
+
 TEST_F(Log, LongEntriesAreCutAt255) {
     LogOpen();
     std::string text(300, 'q');
