@@ -182,7 +182,11 @@ void EmulatorApp::ReadButtons() {
         ws_cyclesByLine -= 10;
         LogPrint("KeyClick KEY_4 - Y _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
     }
-    saves.Keys(*input);
+    // A state loaded while paused is shown at once: its picture is part of it.
+    if (saves.Keys(*input)) {
+        ConvertFrame();
+        viewChanged = true;
+    }
     if (input->IsKeyHeld(KEY_9)) {
         saves.Reset();
         ws_reset();

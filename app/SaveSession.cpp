@@ -178,8 +178,9 @@ void SaveSession::PickSlot(int slot) {
     Say("Slot " + std::to_string(slot_));
 }
 
-void SaveSession::Keys(const Input& input) {
+bool SaveSession::Keys(const Input& input) {
     static const int kKeys[4] = {KEY_F5, KEY_F6, KEY_F7, KEY_F8};
+    bool loaded = false;
     for (int i = 0; i < 4; ++i) {
         const bool held = input.IsKeyHeld(kKeys[i]) != 0;
         const bool pressed = held && !held_[i];
@@ -188,10 +189,11 @@ void SaveSession::Keys(const Input& input) {
         switch (kKeys[i]) {
             case KEY_F5: SaveState(); break;
             case KEY_F6: PickSlot(slot_ - 1); break;
-            case KEY_F7: LoadState(); break;
+            case KEY_F7: loaded = LoadState() || loaded; break;
             default: PickSlot(slot_ + 1); break;
         }
     }
+    return loaded;
 }
 
 // The text layer is OR-ed over the picture: a dark bar keeps the line

@@ -34,8 +34,9 @@ public:
     // Before the reset button acts, and at exit.
     void Reset();
     void Exit();
-    // F5-F8 as they are held now; each press acts once.
-    void Keys(const Input& input);
+    // F5-F8 as they are held now; each press acts once. True when a state
+    // was loaded.
+    bool Keys(const Input& input);
     // The last line, for a few seconds, at the screen's top left.
     void Draw(Draw2D* draw, HostDisplayHandle* display) const;
 

@@ -19,7 +19,6 @@ namespace {
 
 WsCallbacks s_callbacks;
 uint8_t* s_image = nullptr;   // the machine's own copy of the cartridge
-uint16_t s_frame[WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT];
 
 // Takes ownership of `image` and starts every unit on it.
 void power_on(uint8_t* image, uint32_t size, bool color) {
@@ -90,7 +89,7 @@ int ws_run_frame(int draw) {
     int lines = 0;
     while (lines < WS_MAX_FRAME_LINES) {
         ++lines;
-        if (ws_run_line(s_frame, draw)) break;
+        if (ws_run_line(ws_machine.video.picture, draw)) break;
     }
     ws_sound_hand_over(s_callbacks.audio, s_callbacks.user);
     return lines;
@@ -101,7 +100,7 @@ int ws_frame_lines() {
     return last >= WS_SCREEN_HEIGHT ? last + 1 : WS_MAX_FRAME_LINES;
 }
 
-const uint16_t* ws_frame_buffer() { return s_frame; }
+const uint16_t* ws_frame_buffer() { return ws_machine.video.picture; }
 
 void ws_set_audio_output(int speaker) { ws_sound_use_speaker(speaker); }
 

@@ -74,6 +74,9 @@ struct WsVideoState {
     uint8_t sprites[512];
     uint8_t sprite_first;            // port 0x05 then
     uint8_t sprite_count;            // port 0x06 then
+    // The LCD as last drawn (RGB555), so a state loaded while paused shows
+    // its own picture.
+    uint16_t picture[WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT];
 };
 
 struct WsSoundState {

@@ -18,6 +18,7 @@
 #include "HeadlessHost.h"
 #include "Input.h"
 #include "StateFile.h"
+#include "host_keys.h"
 #include "ws.h"
 
 namespace {
@@ -204,7 +205,8 @@ TEST_F(SaveSessionTest, StateKeysSaveLoadAndPickSlots) {
     EXPECT_EQ(app.Saves().Message(), "Slot 1");
     Tap(KEY_F7);
     EXPECT_EQ(app.Saves().Message(), "State 1 is empty");
-    // Keys act after the update's frames have run.
+    // Keys act before the update's frame, so the record compared is the
+    // one a frame after the save and a frame after the load.
     app.input->KeyDown(KEY_F5);
     Run(1);
     const std::vector<uint8_t> saved = Record();
@@ -223,6 +225,30 @@ TEST_F(SaveSessionTest, StateKeysSaveLoadAndPickSlots) {
     // The line is on the screen's text layer for a few seconds, then gone.
     Run(SaveSession::kMessageFrames);
     EXPECT_EQ(app.Saves().Message(), "");
+}
+
+// Loaded while paused, a state shows its own picture at once.
+TEST_F(SaveSessionTest, AStateLoadedWhilePausedShowsItsPicture) {
+    EmulatorApp& app = Start("demo.ws");
+    Run(10);
+    ASSERT_TRUE(app.Saves().SaveState());
+    const std::vector<uint16_t> savedPicture(app.FrameBuffer(), app.FrameBuffer() + kConsoleWidth * kConsoleHeight);
+    app.input->HostKeyDown(HostVk::Right);  // the ball moves away
+    Run(60);
+    app.input->HostKeyUp(HostVk::Right);
+    ASSERT_NE(std::vector<uint16_t>(app.FrameBuffer(), app.FrameBuffer() + kConsoleWidth * kConsoleHeight),
+              savedPicture);
+    app.input->HostKeyDown(HostVk::LetterA + ('P' - 'A'));
+    Run(1);
+    app.input->HostKeyUp(HostVk::LetterA + ('P' - 'A'));
+    app.input->EndFrame();
+    ASSERT_TRUE(app.Paused());
+    const uint64_t framesRun = app.ConsoleFramesRun();
+    Tap(KEY_F7);
+    EXPECT_EQ(app.Saves().Message(), "State 0 loaded");
+    EXPECT_EQ(app.ConsoleFramesRun(), framesRun) << "still paused";
+    EXPECT_EQ(std::vector<uint16_t>(app.FrameBuffer(), app.FrameBuffer() + kConsoleWidth * kConsoleHeight),
+              savedPicture);
 }
 
 // A state from another cartridge, a damaged one and one from another
