@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Draw2D.h"
+#include "HostDisplay.h"
 #include "Texture.h"
 #include "host_png.h"
 #include "ws.h"
@@ -150,4 +151,12 @@ std::string WriteScreenshot(const std::string& folder, const std::string& name, 
     TurnedPicture(rgb565, turn, pixels.data(), &w, &h);
     if (!HostPng::Write(path.c_str(), pixels.data(), w, h, error)) return "";
     return path;
+}
+
+void DrawMessageLine(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y) {
+    if (text.empty() || !draw || !display) return;
+    static const RGB565 kBar = MakeRgb565(0, 0, 0);
+    const Rect bar{0, y, 8 + 6 * static_cast<int32_t>(text.size()), y + 12};
+    draw->FillRect(&bar, &kBar, 0);
+    HostDisplay::PrintText(display, text.c_str(), 4, y + 2);
 }

@@ -4,6 +4,7 @@
 
 class Draw2D;
 class Texture;
+struct HostDisplayHandle;
 
 // How the console's picture is turned for the player: counter-clockwise
 // quarter turns. A game held vertically turns a quarter counter-clockwise.
@@ -30,6 +31,10 @@ bool FollowOrientationIcons(bool vertical, uint8_t lcdIcons);
 // with square console pixels, centred on black. staging holds 224 x 144
 // pixels.
 void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const uint16_t* rgb565, ViewTurn turn);
+
+// One line of the player's messages at row y of the screen. The text layer
+// is OR-ed over the picture: a dark bar keeps it readable over a light game.
+void DrawMessageLine(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y);
 
 // The picture at its own size, turned: 224 x 144, or 144 x 224 when turned
 // a quarter; 0x00RRGGBB, top row first.

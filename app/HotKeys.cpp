@@ -57,8 +57,7 @@ std::string EmulatorApp::MessageAt(uint32_t nowUs) const {
 void EmulatorApp::Render() {
     if (!started) return;
     saves.Draw(draw, display);
-    const std::string text = MessageAt(os_time_us());
-    if (!text.empty()) HostDisplay::PrintText(display, text.c_str(), 4, height - 12);
+    DrawMessageLine(draw, display, MessageAt(os_time_us()), height - 14);
 }
 
 void EmulatorApp::SetPaused(bool on, const char* why) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ConsoleView.h"
 #include "Draw2D.h"
 #include "HostDisplay.h"
 #include "Input.h"
@@ -196,12 +197,4 @@ bool SaveSession::Keys(const Input& input) {
     return loaded;
 }
 
-// The text layer is OR-ed over the picture: a dark bar keeps the line
-// readable over a light game screen.
-void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display) const {
-    if (message_.empty() || !draw || !display) return;
-    static const RGB565 kBar = MakeRgb565(0, 0, 0);
-    const Rect bar{0, 0, 8 + 6 * static_cast<int32_t>(message_.size()), 12};
-    draw->FillRect(&bar, &kBar, 0);
-    HostDisplay::PrintText(display, message_.c_str(), 4, 2);
-}
+void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display) const { DrawMessageLine(draw, display, message_, 0); }

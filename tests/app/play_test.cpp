@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Draw2D.h"
 #include "EmulatorApp.h"
 #include "HeadlessHost.h"
 #include "HostEntry.h"
@@ -419,11 +420,30 @@ TEST_F(PlayTest, F11AndAltEnterSwitchFullscreenAndTheOptionStartsThere) {
 
 TEST_F(PlayTest, MessagesLastTwoSeconds) {
     EmulatorApp& app = Start();
+    Updates(3);
     Press(kLetterP);
     Update();
     const uint32_t t = os_time_us();
     EXPECT_EQ(app.MessageAt(t + 1999999), "paused");
     EXPECT_EQ(app.MessageAt(t + 2000000), "");
+    // Drawn on a dark bar at the bottom left, as wide as the text needs.
+    const uint16_t* screen = app.draw->target;
+    const std::vector<uint16_t> before(screen, screen + 320 * 240);
+    app.Render();
+    const int barEnd = 8 + 6 * 6;  // "paused"
+    int covered = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const bool inBar = y >= 240 - 14 && y < 240 - 2 && x < barEnd;
+            if (inBar) {
+                EXPECT_EQ(screen[y * 320 + x], 0) << x << "," << y;
+                covered += before[y * 320 + x] != 0;
+            } else {
+                EXPECT_EQ(screen[y * 320 + x], before[y * 320 + x]) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(covered, 0) << "the bar hides some of the picture";
 }
 
 TEST(OrientationIcons, OneIconDecidesNoneOrBothKeepTheLastAnswer) {
