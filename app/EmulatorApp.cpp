@@ -1,8 +1,12 @@
 #include "EmulatorApp.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Draw2D.h"
 #include "Input.h"
@@ -14,6 +18,22 @@
 namespace {
 
 void LogFromCore(void*, const char* text) { LogPrint("%s", text); }
+
+// Why a cartridge did not load, as far as the file tells; empty when the
+// file looks fine (the loader then refused it).
+std::string LoadProblem(const char* enginePath) {
+    std::string path = enginePath ? enginePath : "";
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty()) return "no file named";
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (st.st_size < 10) return "too small for a cartridge (" + std::to_string(st.st_size) + " bytes)";
+    if (FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
+    else return std::strerror(errno);
+    if (std::strlen(enginePath) > 255) return "the path is longer than 255 characters";
+    return "";
+}
 
 }  // namespace
 
@@ -58,7 +78,10 @@ int EmulatorApp::Init() {
     if (!ws_init(romPath)) {
         // The log has the loader's lines; the user also gets one line and,
         // through LoadFailed, a nonzero exit code.
-        std::fprintf(stderr, "zebwin: cannot load cartridge %s\n", romPath);
+        const std::string why = LoadProblem(romPath);
+        const bool builtIn = std::strcmp(romPath, kBuiltInRom) == 0;
+        std::fprintf(stderr, "zebwin: cannot load cartridge %s%s%s%s\n", romPath, why.empty() ? "" : ": ", why.c_str(),
+                     builtIn ? " (no cartridge was named: ./run.sh plays the demo, or run zebwin GAME.ws)" : "");
         loadFailed = true;
         Quit();
         os_quit(1);  // the quit message carries the failure out as the exit code

@@ -298,7 +298,8 @@ TEST_F(AppWindowTest, MissingCartridgeEndsWithAnErrorLine) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
     const std::string err = ReadFile(dir_ / "stderr.txt");
-    EXPECT_EQ(err, "zebwin: cannot load cartridge .\\GAME\\WSC\\0171.ws\n");
+    EXPECT_EQ(err, "zebwin: cannot load cartridge .\\GAME\\WSC\\0171.ws: no such file (no cartridge was named: ./run.sh plays the "
+              "demo, or run zebwin GAME.ws)\n");
     EXPECT_EQ(ReadFile(dir_ / "log.zeblog"),
               "===== Log On =====\n"
               "INICIANDO....\n"

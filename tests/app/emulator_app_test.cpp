@@ -120,7 +120,8 @@ TEST_F(EmulatorAppTest, MissingCartridgeLogsFailsAndAsksToQuit) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(app.Init(), 0);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "zebwin: cannot load cartridge .\\GAME\\WSC\\0171.ws\n");
+    EXPECT_EQ(err, "zebwin: cannot load cartridge .\\GAME\\WSC\\0171.ws: no such file (no cartridge was named: ./run.sh plays the "
+              "demo, or run zebwin GAME.ws)\n");
     EXPECT_TRUE(app.LoadFailed());
     EXPECT_FALSE(app.Started());
     int32_t code = 0;
@@ -137,6 +138,34 @@ TEST_F(EmulatorAppTest, MissingCartridgeLogsFailsAndAsksToQuit) {
     EXPECT_EQ(app.FrameCount(), 0u);
     EXPECT_EQ(app.ConsoleFramesRun(), 0u);
     EXPECT_EQ(Screen()[0], 0xFFFF);
+}
+
+// The one line says why, as far as the file tells.
+TEST_F(EmulatorAppTest, ACartridgeThatDoesNotLoadSaysWhy) {
+    fs::create_directory(dir_ / "folder.ws");
+    std::ofstream(dir_ / "empty.ws");
+    std::ofstream(dir_ / "five.ws") << "12345";
+    const struct {
+        const char* path;
+        const char* why;
+    } cases[] = {
+        {"missing.ws", "no such file"},
+        {"folder.ws", "it is a folder"},
+        {"empty.ws", "too small for a cartridge (0 bytes)"},
+        {"five.ws", "too small for a cartridge (5 bytes)"},
+    };
+    for (const auto& c : cases) {
+        app_.reset();
+        EmulatorApp& app = MakeApp();
+        app.SetRomPath(c.path);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app.Init(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("zebwin: cannot load cartridge ") + c.path + ": " + c.why + "\n");
+        EXPECT_TRUE(app.LoadFailed());
+        int32_t code = 0;
+        EXPECT_TRUE(HostQuit::Take(&code));
+    }
 }
 
 TEST_F(EmulatorAppTest, PathFromTheCommandLineIsUsed) {
