@@ -1,6 +1,8 @@
 // No window system: windows are records, the picture stays in memory for
 // whoever wants to read it; sound plays into a simulated device on the
 // host clock when a test asks for one.
+#include <signal.h>
+
 #include <memory>
 
 #include "host_backend.h"
@@ -10,6 +12,11 @@ namespace {
 
 uint32_t s_audioNominal = 0;
 uint32_t s_audioActual = 0;
+
+// Ctrl+C or a kill ends a headless run as closing the window ends a
+// windowed one, so a WAV capture and the saves are finished, not lost.
+volatile sig_atomic_t s_stopAsked = 0;
+void AskStop(int) { s_stopAsked = 1; }
 
 // A sound device that converts to its nominal rate by counting (frames at
 // one rate become the same time at another) and plays at its actual rate
@@ -46,8 +53,19 @@ private:
 };
 class HeadlessBackend : public HostBackendImpl {
 public:
-    bool Init(std::string*) override { return true; }
-    void Shutdown() override {}
+    bool Init(std::string*) override {
+        s_stopAsked = 0;
+        struct sigaction stop = {};
+        stop.sa_handler = AskStop;
+        sigemptyset(&stop.sa_mask);
+        sigaction(SIGINT, &stop, &oldInt);
+        sigaction(SIGTERM, &stop, &oldTerm);
+        return true;
+    }
+    void Shutdown() override {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGTERM, &oldTerm, nullptr);
+    }
     bool CreateNative(HostWindow*) override { return true; }
     void DestroyNative(HostWindow*) override {}
     void MoveNative(HostWindow*) override {}
@@ -60,7 +78,11 @@ public:
         rect->bottom = window->y + window->height;
         return true;
     }
-    void Poll(std::deque<HostMessage>*) override {}
+    void Poll(std::deque<HostMessage>* queue) override {
+        if (!s_stopAsked) return;
+        s_stopAsked = 0;
+        if (HostWindow* window = FirstWindow()) queue->push_back(HostMessage{window, HostMsg::Close, 0, 0});
+    }
     void Refresh(HostWindow*) override {}
     uint32_t OpenAudio() override {
         if (s_audioNominal == 0 || s_audioActual == 0 || audio) return 0;
@@ -77,6 +99,7 @@ public:
 
 private:
     std::unique_ptr<SimulatedAudio> audio;
+    struct sigaction oldInt = {}, oldTerm = {};
 };
 }  // namespace
 

@@ -228,4 +228,37 @@ TEST_F(SoundCapture, SpeakerMixIsMono) {
     EXPECT_NEAR(Frequency(Span(speaker->left, 1, 24, 60)), 375.0, 3.75);
 }
 
+// Ctrl+C or a kill ends a headless capture as closing the window does:
+// the WAV file is finished, with its sizes, and the program exits 0.
+TEST(SoundCaptureStop, ASignalFinishesTheWavFile) {
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        char pattern[] = "/tmp/zeb_stop_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const fs::path dir = pattern;
+        const fs::path wav = dir / "out.wav";
+        // The program is the shell's own child, so the signal reaches it; one
+        // that ignored it would be killed after 10 s and fail the check.
+        const std::string script = std::string("cd ") + dir.string() + " && { " + ZEBWIN_PATH + " --headless --wav " +
+                                   wav.string() + " " + ZEB_CARTRIDGE_DIR + "/sound.ws > log 2>&1 & p=$!; " +
+                                   "for i in $(seq 200); do [ -s out.wav.part ] && break; sleep 0.05; done; " +
+                                   "kill -" + signal + " $p; " +
+                                   "for i in $(seq 200); do kill -0 $p 2>/dev/null || break; sleep 0.05; done; " +
+                                   "kill -9 $p 2>/dev/null; wait $p; echo $? > status; }";
+        ASSERT_EQ(std::system(("bash -c '" + script + "'").c_str()), 0);
+        int status = -1;
+        std::ifstream(dir / "status") >> status;
+        const bool partLeft = fs::exists(wav.string() + ".part");
+        std::ifstream in(wav, std::ios::binary);
+        const std::string b((std::istreambuf_iterator<char>(in)), {});
+        fs::remove_all(dir);
+        EXPECT_EQ(status, 0);
+        EXPECT_FALSE(partLeft);
+        ASSERT_GE(b.size(), 44u);
+        EXPECT_EQ(b.compare(0, 4, "RIFF"), 0);
+        EXPECT_EQ(U32(b, 4), b.size() - 8);
+        EXPECT_EQ(U32(b, 40), b.size() - 44);
+    }
+}
+
 }  // namespace
