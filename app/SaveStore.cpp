@@ -74,10 +74,14 @@ bool PrepareFolder(const std::string& dir, std::string* error) {
         return false;
     }
     if (existing != fs::absolute(dir)) {
-        if (::access(existing.c_str(), W_OK | X_OK) != 0) {
+        // Made and removed again: access() says yes to root even where
+        // nothing can be made (/proc, a read-only mount).
+        std::string probe = (existing / ".zebwin-probe-XXXXXX").string();
+        if (!::mkdtemp(&probe[0])) {
             *error = "cannot create " + dir + ": " + Reason();
             return false;
         }
+        ::rmdir(probe.c_str());
         return true;
     }
     std::string probe = dir + "/.zebwin-probe-XXXXXX";

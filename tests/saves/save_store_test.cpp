@@ -83,6 +83,7 @@ TEST_F(SaveStoreTest, FolderIsCreatedByTheFirstWrite) {
     std::string error;
     EXPECT_TRUE(PrepareFolder(saves, &error)) << error;
     EXPECT_FALSE(fs::exists(dir_ + "/a"));
+    EXPECT_TRUE(fs::is_empty(dir_)) << "the probe is gone";
     ASSERT_TRUE(WriteFileAtomic(saves + "/game.sav", "x", 1, &error)) << error;
     EXPECT_EQ(Read(saves + "/game.sav"), std::vector<uint8_t>{'x'});
     EXPECT_TRUE(PrepareFolder(saves, &error)) << error;
@@ -97,6 +98,8 @@ TEST_F(SaveStoreTest, FolderThatCannotBeMadeIsOneLine) {
     EXPECT_NE(error.find(dir_ + "/file/saves"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_FALSE(PrepareFolder("", &error));
+    // A folder where nothing can be made, though access() lets root in.
+    EXPECT_FALSE(PrepareFolder("/proc/zebwin-saves", &error));
 }
 
 TEST_F(SaveStoreTest, AtomicWriteReplacesAndLeavesNoTemporary) {
