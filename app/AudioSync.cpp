@@ -37,7 +37,7 @@ void AudioOptions::Register(CommandLine* commandLine) {
     commandLine->Add("wav", "FILE", "write the console's sound to FILE (WAV, 16-bit stereo, 24,000 Hz)",
                      [this](const char* value, std::string* error) {
                          if (!*value) {
-                             *error = "--wav needs a file name";
+                             *error = "a file name is needed";
                              return false;
                          }
                          wavPath = value;

@@ -10,7 +10,7 @@ void PlayOptions::Register(CommandLine* commandLine) {
                      "                        auto (default) turns games played vertically by 90",
                      [this](const char* value, std::string* error) {
                          if (ParseRotateSetting(value, &rotate)) return true;
-                         *error = std::string("--rotate takes auto, 0, 90 or 270, got '") + value + "'";
+                         *error = std::string("auto, 0, 90 or 270, not '") + value + "'";
                          return false;
                      });
     commandLine->Add("fullscreen", nullptr, "start in fullscreen (F11 or Alt+Enter switch)",

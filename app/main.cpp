@@ -26,9 +26,9 @@ const char* const kControls =
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
-int UsageError(const CommandLine& commandLine, const std::string& why) {
-    std::fprintf(stderr, "zebwin: %s\n", why.c_str());
-    std::fputs(commandLine.Help("zebwin", "[cartridge]").c_str(), stderr);
+// One line, as every failure the user sees; --help has the rest.
+int UsageError(const std::string& why) {
+    std::fprintf(stderr, "zebwin: %s (zebwin --help lists the options)\n", why.c_str());
     return 2;
 }
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     app.Register(&commandLine);
     std::string error;
     if (!commandLine.Parse(argc, argv, &error) || !CheckPositional(commandLine.positional, &error))
-        return UsageError(commandLine, error);
+        return UsageError(error);
     if (host.help) {
         std::fputs(commandLine.Help("zebwin", "[cartridge]").c_str(), stdout);
         std::fputs(kControls, stdout);
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     HostInstance instance;
-    if (!host.Apply(&instance, &error)) return UsageError(commandLine, error);
+    if (!host.Apply(&instance, &error)) return UsageError(error);
     app.Apply(&instance);
     const std::string rom = commandLine.positional.empty() ? std::string() : commandLine.positional[0];
     if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom, &app.audio);

@@ -298,14 +298,34 @@ TEST_F(AppWindowTest, MissingCartridgeEndsWithAnErrorLine) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
     const std::string err = ReadFile(dir_ / "stderr.txt");
-    EXPECT_EQ(err, "zebwin: cannot load cartridge .\\GAME\\WSC\\0171.ws: no such file (no cartridge was named: ./run.sh plays the "
-              "demo, or run zebwin GAME.ws)\n");
+    EXPECT_EQ(err,
+              "zebwin: cannot load cartridge .\\GAME\\WSC\\0171.ws: no such file (no cartridge was named: ./run.sh "
+              "plays the demo, or run zebwin GAME.ws)\n");
     EXPECT_EQ(ReadFile(dir_ / "log.zeblog"),
               "===== Log On =====\n"
               "INICIANDO....\n"
               "ws_rom_path rom:  .\\GAME\\WSC\\0171.ws \n"
               "Loading rom:  .\\GAME\\WSC\\0171.ws \n"
               "Error: cannot load .\\GAME\\WSC\\0171.ws\n");
+}
+
+// A bad command line: one line naming the fault, exit code 2.
+TEST_F(AppWindowTest, BadOptionsEndWithOneLineAndCode2) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--rotate", "180"}, "zebwin: --rotate: auto, 0, 90 or 270, not '180' (zebwin --help lists the options)\n"},
+        {{"--nope"}, "zebwin: unknown option --nope (zebwin --help lists the options)\n"},
+    };
+    for (const auto& c : cases) {
+        StartApp({}, c.args);
+        int status = 0;
+        ASSERT_TRUE(app_.Wait(kStartMs, &status)) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), c.says);
+    }
 }
 
 }  // namespace
