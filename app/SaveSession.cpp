@@ -88,6 +88,8 @@ void SaveSession::Start(const std::string& romPath) {
         battery_.KeepReadOnly();
         console_.KeepReadOnly();
     }
+    // What a kill in the middle of writing a state left behind.
+    for (int slot = 0; slot < kSlots; ++slot) RemoveLeftovers(StatePath(slot));
 }
 
 void SaveSession::Frame() {

@@ -134,6 +134,19 @@ TEST_F(SaveSessionTest, BootCountSurvivesThreeRuns) {
     }());
 }
 
+// Temporary files a kill left in the middle of a write are removed at the
+// next start; another program's are not touched.
+TEST_F(SaveSessionTest, LeftoversOfAKilledWriteAreRemovedAtStart) {
+    fs::create_directories(saves_);
+    const char* const ours[] = {".sramboot.sav.tmp-QwErTy", ".sramboot.st3.tmp-AbC123", ".sramboot.st0.tmp-zzzzzz"};
+    const char* const theirs[] = {".other.txt.tmp-AbC123", ".sramboot.st3.tmp-toolong1", "sramboot.st3.tmp-AbC123"};
+    for (const char* name : ours) std::ofstream(saves_ / name) << "x";
+    for (const char* name : theirs) std::ofstream(saves_ / name) << "x";
+    Start("sramboot.ws");
+    for (const char* name : ours) EXPECT_FALSE(fs::exists(saves_ / name)) << name;
+    for (const char* name : theirs) EXPECT_TRUE(fs::exists(saves_ / name)) << name;
+}
+
 // Written once the game has left its memory alone for about two seconds,
 // without waiting for the exit; the reset key saves and keeps SRAM.
 TEST_F(SaveSessionTest, WrittenAfterAQuietSpellAndAtReset) {
