@@ -16,9 +16,9 @@
 namespace {
 constexpr int kMaxFrames = 2;
 constexpr int kPokes = 8;
-// Every line call advances at least one line and a frame wraps
-// after 159, so any frame ends well inside this.
-constexpr int kMaxCallsPerFrame = 2 * 159;
+// A frame ends at the vertical blank, or after the driver's cap when a
+// game set the last line (port 0x16) below 144; never later.
+constexpr int kMaxCallsPerFrame = WS_MAX_FRAME_LINES;
 
 }  // namespace
 
