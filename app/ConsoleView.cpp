@@ -91,7 +91,8 @@ bool FollowOrientationIcons(bool vertical, uint8_t lcdIcons) {
     return vertical;
 }
 
-void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const uint16_t* rgb565, ViewTurn turn) {
+void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const uint16_t* rgb565, ViewTurn turn,
+                        bool squarePixels) {
     // Transpose puts source (x, y) at (y, x); reading each row backwards
     // first makes that the counter-clockwise turn. Rot90 turns clockwise.
     const uint16_t* source = rgb565;
@@ -110,6 +111,10 @@ void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const
         draw->Clear(0, 0, 0);
         dst = Rect{(sw - w) / 2, 0, (sw - w) / 2 + w, sh};
         draw->SetOrientation(turn == ViewTurn::Ccw90 ? ORIENT_TRANSPOSE : ORIENT_ROT90);
+    } else if (squarePixels) {
+        const int h = kH * sw / kW;
+        draw->Clear(0, 0, 0);
+        dst = Rect{0, (sh - h) / 2, sw, (sh - h) / 2 + h};
     }
     draw->DrawTextureScaled(&dst, nullptr);
     draw->SetOrientation(ORIENT_NORMAL);

@@ -27,10 +27,12 @@ int TurnDegrees(ViewTurn turn);
 bool FollowOrientationIcons(bool vertical, uint8_t lcdIcons);
 
 // Draws the 224 x 144 RGB565 picture on the engine's screen: unturned it
-// fills the screen as it always did; turned it fills the screen's height
-// with square console pixels, centred on black. staging holds 224 x 144
-// pixels.
-void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const uint16_t* rgb565, ViewTurn turn);
+// fills the screen as it always did, or with squarePixels fills its width
+// with square console pixels between black bars; turned it fills the
+// screen's height with square pixels, centred on black. staging holds
+// 224 x 144 pixels.
+void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const uint16_t* rgb565, ViewTurn turn,
+                        bool squarePixels = false);
 
 // One line of the player's messages at row y of the screen. The text layer
 // is OR-ed over the picture: a dark bar keeps it readable over a light game.

@@ -179,7 +179,7 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
 }
 
 void EmulatorApp::ShowPicture() {
-    DrawConsolePicture(draw, texture, turnedPixels, frameBuffer, turn);
+    DrawConsolePicture(draw, texture, turnedPixels, frameBuffer, turn, play.squarePixels);
     viewChanged = false;
 }
 

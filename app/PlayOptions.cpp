@@ -18,6 +18,11 @@ void PlayOptions::Register(CommandLine* commandLine) {
                          fullscreen = true;
                          return true;
                      });
+    commandLine->Add("square-pixels", nullptr, "show a horizontal game with square pixels between black bars",
+                     [this](const char*, std::string*) {
+                         squarePixels = true;
+                         return true;
+                     });
     commandLine->Add("no-pause-on-focus-loss", nullptr, "keep playing when the window loses the focus",
                      [this](const char*, std::string*) {
                          pauseOnFocusLoss = false;

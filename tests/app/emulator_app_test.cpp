@@ -451,6 +451,26 @@ TEST_F(EmulatorAppTest, VerticalCartridgeIsShownUprightFillingTheScreensHeight) 
     for (int i = 0; i < 320 * 240; ++i) shown[i] = Screen()[i];
     EXPECT_NE(shown[0], 0u);
     EXPECT_NE(CheckArrowPointsUp(shown.data(), 320, 240, shown[0]), "");
+
+    // --square-pixels: 224 x 144 scaled to 320 columns is 205 rows, centred
+    // between black bars of 17 and 18 rows.
+    app_.reset();
+    EmulatorApp& square = MakeApp();
+    options.squarePixels = true;
+    square.SetPlayOptions(options);
+    ASSERT_EQ(square.Init(), 0);
+    RunUpdates(square, 5);
+    for (int i = 0; i < 320 * 240; ++i) shown[i] = Screen()[i];
+    for (int y = 0; y < 240; ++y) {
+        const bool picture = y >= 17 && y < 17 + 205;
+        int lit = 0;
+        for (int x = 0; x < 320; ++x) lit += shown[y * 320 + x] != 0;
+        if (picture) {
+            EXPECT_GT(lit, 0) << "row " << y << " is the picture";
+        } else {
+            EXPECT_EQ(lit, 0) << "row " << y << " is a bar";
+        }
+    }
 }
 
 }  // namespace
