@@ -123,9 +123,10 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     const bool soundPaced = audioSync.Paced() && !fastForward;
 
     // The console's own rate: whole frames owed since lastRunTime, 13,250 us
-    // each unless the game changed the frame's length (port 0x16). The difference is taken in 32 bits so it survives the
-    // clock's wrap; a clock that went back re-anchors instead of owing
-    // four billion microseconds.
+    // each unless the game changed the frame's length (port 0x16). The
+    // difference is taken in 32 bits so it survives the clock's wrap; a
+    // clock that went back re-anchors instead of owing four billion
+    // microseconds.
     const int32_t diff = static_cast<int32_t>(now - lastRunTime);
     if (diff < 0) lastRunTime = now;
     const uint64_t elapsed = diff < 0 ? 0 : static_cast<uint64_t>(diff);

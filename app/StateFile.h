@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// 2: the keypad record holds the Y pad.
+// 2: the Y pad in the keypad record, the LCD picture in the video record.
 constexpr uint32_t kStateVersion = 2;
 
 struct StateIdentity {
