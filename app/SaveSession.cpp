@@ -5,8 +5,6 @@
 
 #include "CommandLine.h"
 #include "ConsoleView.h"
-#include "Draw2D.h"
-#include "HostDisplay.h"
 #include "Input.h"
 #include "StateFile.h"
 #include "ws.h"
