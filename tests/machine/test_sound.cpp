@@ -198,6 +198,9 @@ protected:
     }
     uint32_t source() const { return ws_ports[0x4A] | ws_ports[0x4B] << 8 | (ws_ports[0x4C] & 0x0F) << 16; }
     uint32_t length() const { return ws_ports[0x4E] | ws_ports[0x4F] << 8 | (ws_ports[0x50] & 0x0F) << 16; }
+    // Hyper Voice's output samples as they drive the headphones; a program
+    // reads 0 there.
+    static uint16_t driven(uint8_t port) { return uint16_t(ws_ports[port] | ws_ports[port + 1] << 8); }
 };
 
 TEST_F(ColorSoundTest, DmaFeedsTheVoicePortAtItsRate) {
@@ -215,6 +218,8 @@ TEST_F(ColorSoundTest, DmaFeedsTheVoicePortAtItsRate) {
     EXPECT_EQ(ws_port_read(0x52), 0x02) << "a one-shot clears its enable bit";
     ws_sound_run(256 * 2);
     EXPECT_EQ(ws_ports[0x89], 0x12);
+    ws_port_write(0x52, 0xFF);
+    EXPECT_EQ(ws_port_read(0x52), 0x5F) << "a start with nothing to send ends at once";
 }
 
 TEST_F(ColorSoundTest, DmaRepeatsDecrementsHoldsAndWrapsAt20Bits) {
@@ -265,8 +270,8 @@ TEST_F(ColorSoundTest, HyperVoiceTakesDmaBytesIntoBothSides) {
     ws_port_write(0x91, 0x08);
     start_dma(0x3000, 2, 0x93);  // 24 kHz to Hyper Voice
     ws_sound_run(128 * 2);
-    EXPECT_EQ(port_word(0x64), 0x4000);
-    EXPECT_EQ(port_word(0x66), 0xC000);
+    EXPECT_EQ(driven(0x64), 0x4000);
+    EXPECT_EQ(driven(0x66), 0xC000);
     int16_t out[2 * 8];
     const uint32_t n = ws_sound_take(out, 8);
     ASSERT_EQ(n, 2u);
@@ -284,7 +289,7 @@ TEST_F(ColorSoundTest, HyperVoiceTakesDmaBytesIntoBothSides) {
     for (const Case& c : cases) {
         ws_port_write(0x6A, c.control);
         ws_port_write(0x69, c.in);
-        EXPECT_EQ(port_word(0x64), c.left) << std::hex << int(c.control);
+        EXPECT_EQ(driven(0x64), c.left) << std::hex << int(c.control);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "ws_state.h"
 #include "ws_video.h"
 
+int32_t ws_cpu_cycles;
+
 namespace fake {
 
 std::vector<std::string> calls;
@@ -65,7 +67,8 @@ void ws_memory_reset() { note("memory"); }
 void ws_memory_map_changed() {}
 void ws_io_reset() { note("io"); }
 void ws_sound_reset() { note("sound"); }
-void ws_sound_run(uint32_t) {}
+void ws_sound_sync(uint32_t) {}
+void ws_sound_end_line() {}
 void ws_cpu_reset() { note("cpu"); }
 uint16_t ws_io_selected_keys() { return fake::keys; }
 
