@@ -53,7 +53,7 @@ uint32_t ws_cycles_per_line() {
 }
 
 uint32_t ws_driver_sound_cycle(int32_t ahead) {
-  int64_t at = int64_t(line_position()) + ahead;
+  int64_t at = int64_t(line_position()) + (s_running ? ahead : 0);
   // The sound unit keeps the console's 256 cycles a line whatever budget
   // the CPU gets.
   if (s_per_line != int32_t(WS_SOUND_CYCLES_PER_LINE)) at = at * WS_SOUND_CYCLES_PER_LINE / s_per_line;

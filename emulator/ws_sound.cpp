@@ -188,28 +188,31 @@ int16_t remove_dc(int side, int32_t in) {
 
 int32_t clip16(int32_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : v; }
 
-// The channels over `cycles` of the clock, the sweep first as it always
-// ran. Split anywhere, the sum of the parts is the whole: a counter or the
-// sweep divider only carries its remainder.
+// One channel's counter over `cycles`; a counter only carries its
+// remainder, so a span split anywhere steps as the whole would.
+inline void step_channel(int c, uint8_t control, uint32_t cycles) {
+    const uint32_t period = 2048 - frequency(c);
+    uint32_t count = unit.counter[c] + cycles;
+    if (count >= period) {
+        const uint32_t steps = count / period;
+        count -= steps * period;
+        unit.position[c] = uint8_t((unit.position[c] + steps) & 31);
+        if (c == 3 && (control & 0x80) && (ws_ports[WS_PORT_SND_NOISE] & 0x10)) step_noise(steps);
+    }
+    unit.counter[c] = count;
+}
+
+// Part of a 128-cycle slot, up to a port access inside it.
 void advance(uint32_t cycles) {
     const uint8_t control = ws_ports[WS_PORT_SND_CTRL];
     if ((control & 0x44) == 0x44) sweep_step(cycles);
-    for (int c = 0; c < 4; ++c) {
-        if (!(control & (1u << c))) continue;
-        const uint32_t period = 2048 - frequency(c);
-        uint32_t count = unit.counter[c] + cycles;
-        if (count >= period) {
-            const uint32_t steps = count / period;
-            count -= steps * period;
-            unit.position[c] = uint8_t((unit.position[c] + steps) & 31);
-            if (c == 3 && (control & 0x80) && (ws_ports[WS_PORT_SND_NOISE] & 0x10)) step_noise(steps);
-        }
-        unit.counter[c] = count;
-    }
+    for (int c = 0; c < 4; ++c)
+        if (control & (1u << c)) step_channel(c, control, cycles);
 }
 
-// The end of a 128-cycle slot: the sound DMA's tick, then the sample.
-void end_sample() {
+// The rest of a 128-cycle slot (`cycles` of it) and the sample that ends
+// it: the sound DMA's tick, the sweep, the channels, then the mix.
+void finish_sample(uint32_t cycles) {
     const uint8_t control = ws_ports[WS_PORT_SND_CTRL];
     if (ws_color_mode && (ws_ports[WS_PORT_SDMA_CTRL] & 0x80)) {
         unit.dma_cycles += WS_SOUND_CYCLES_PER_SAMPLE;
@@ -219,10 +222,12 @@ void end_sample() {
             dma_tick();
         }
     }
+    if ((control & 0x44) == 0x44) sweep_step(cycles);
 
     int32_t left = 0, right = 0;
     for (int c = 0; c < 4; ++c) {
         if (!(control & (1u << c))) continue;
+        step_channel(c, control, cycles);
         if (c == 1 && (control & 0x20)) continue;
         const int s = (c == 3 && (control & 0x80)) ? noise_sample() : wave_sample(c);
         const uint8_t volume = ws_ports[WS_PORT_SND_VOLUME + c];
@@ -259,6 +264,22 @@ void end_sample() {
         s_buffer[2 * s_buffered + 1] = r;
         ++s_buffered;
     }
+}
+
+// `cycles` more of the clock, a sample at the end of each 128-cycle slot.
+void run(uint32_t cycles) {
+    const uint32_t left = WS_SOUND_CYCLES_PER_SAMPLE - unit.sample_cycles;
+    if (cycles < left) {
+        advance(cycles);
+        unit.sample_cycles += cycles;
+        return;
+    }
+    finish_sample(left);
+    cycles -= left;
+    for (; cycles >= WS_SOUND_CYCLES_PER_SAMPLE; cycles -= WS_SOUND_CYCLES_PER_SAMPLE)
+        finish_sample(WS_SOUND_CYCLES_PER_SAMPLE);
+    if (cycles) advance(cycles);
+    unit.sample_cycles = cycles;
 }
 
 }  // namespace
@@ -330,19 +351,7 @@ void ws_sound_ram_write(uint32_t offset, uint8_t value) {
 
 uint16_t ws_sound_noise_state() { return unit.noise_lfsr; }
 
-void ws_sound_run(uint32_t cycles) {
-    while (cycles) {
-        const uint32_t left = WS_SOUND_CYCLES_PER_SAMPLE - unit.sample_cycles;
-        const uint32_t part = cycles < left ? cycles : left;
-        advance(part);
-        cycles -= part;
-        unit.sample_cycles += part;
-        if (unit.sample_cycles == WS_SOUND_CYCLES_PER_SAMPLE) {
-            unit.sample_cycles = 0;
-            end_sample();
-        }
-    }
-}
+void ws_sound_run(uint32_t cycles) { run(cycles); }
 
 // An access inside the line's last instruction may lie past the line's
 // end: the unit runs ahead into the next line, though never past its first
@@ -351,12 +360,15 @@ void ws_sound_sync(uint32_t cycle) {
     constexpr uint32_t kFurthest = WS_SOUND_CYCLES_PER_LINE + WS_SOUND_CYCLES_PER_SAMPLE - 1;
     if (cycle > kFurthest) cycle = kFurthest;
     if (cycle <= unit.line_cycles) return;
-    ws_sound_run(cycle - unit.line_cycles);
+    run(cycle - unit.line_cycles);
     unit.line_cycles = cycle;
 }
 
 void ws_sound_end_line() {
-    ws_sound_sync(WS_SOUND_CYCLES_PER_LINE);
+    if (unit.line_cycles < WS_SOUND_CYCLES_PER_LINE) {
+        run(WS_SOUND_CYCLES_PER_LINE - unit.line_cycles);
+        unit.line_cycles = WS_SOUND_CYCLES_PER_LINE;
+    }
     unit.line_cycles -= WS_SOUND_CYCLES_PER_LINE;
 }
 

@@ -178,6 +178,35 @@ TEST_F(SoundTest, SweepStepsChannel3AndRestartsOnEveryWriteTo8D) {
     EXPECT_EQ(port_word(0x84), 0x100);
 }
 
+// The driver brings the unit to a cycle of the line; the sweep's test
+// mode counts every cycle it runs. An access past the line's end runs into
+// the next line, never past its first sample, and no cycle runs twice.
+TEST_F(SoundTest, CatchUpRunsEachCycleOnceAcrossTheLineEnd) {
+    out_word(0x84, 0);
+    ws_port_write(0x8C, 1);
+    ws_port_write(0x8D, 0);
+    ws_port_write(0x95, 0x02);
+    ws_port_write(0x90, 0x44);
+    struct Step {
+        int sync;  // -1: the line's end
+        uint16_t cycles;
+        uint32_t samples;
+    };
+    const Step steps[] = {{100, 100, 0}, {90, 100, 0}, {250, 250, 1}, {262, 262, 2}, {-1, 262, 2},
+                          {5, 262, 2},   {10, 266, 2}, {1000, 639, 4}, {-1, 639, 4}, {200, 712, 5}};
+    int16_t out[2 * 8];
+    uint32_t samples = 0;
+    for (const Step& s : steps) {
+        if (s.sync < 0)
+            ws_sound_end_line();
+        else
+            ws_sound_sync(uint32_t(s.sync));
+        samples += ws_sound_take(out, 8);
+        EXPECT_EQ(ws_ports[0x84] | (ws_ports[0x85] & 7) << 8, s.cycles) << s.sync;
+        EXPECT_EQ(samples, s.samples) << s.sync;
+    }
+}
+
 // Sound DMA and Hyper Voice exist on the Color (the DMA ports in colour
 // mode).
 class ColorSoundTest : public MachineTest {

@@ -21,6 +21,7 @@ std::deque<int32_t> run_results;
 std::vector<int32_t> budgets;
 std::vector<uint8_t> line_ports;
 uint16_t keys = 0;
+std::function<void(int32_t)> on_run;
 
 void reset_machine(int color_mode) {
   calls.clear();
@@ -28,6 +29,7 @@ void reset_machine(int color_mode) {
   budgets.clear();
   line_ports.clear();
   keys = 0;
+  on_run = nullptr;
   std::memset(&ws_machine, 0, sizeof ws_machine);
   ws_color_mode = static_cast<uint8_t>(color_mode);
   ws_video_init();
@@ -81,6 +83,8 @@ uint32_t ws_cpu_get_reg(int32_t) { return 0; }
 int32_t ws_cpu_run(int32_t budget) {
   fake::budgets.push_back(budget);
   fake::line_ports.push_back(ws_ports[0x02]);
+  ws_cpu_cycles = budget;
+  if (fake::on_run) fake::on_run(budget);
   if (fake::run_results.empty()) return budget;
   int32_t used = fake::run_results.front();
   fake::run_results.pop_front();
