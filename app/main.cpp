@@ -33,15 +33,16 @@ int UsageError(const std::string& why) {
 }
 
 // Console frames flat out on the headless host, timed on the real clock.
-int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom, AudioOptions* audio) {
+int RunBenchmark(HostInstance* instance, int64_t frames, bool drawEveryFrame, const std::string& rom,
+                 AudioOptions* audio) {
     instance->backend = HostBackend::Headless;
     instance->frameLimit = -1;
-    instance->createApp = [frames, &rom, audio](const HostContext& context) -> Engine* {
+    instance->createApp = [frames, drawEveryFrame, &rom, audio](const HostContext& context) -> Engine* {
         EmulatorApp* app = new (std::nothrow) EmulatorApp(context);
         if (!app) return nullptr;
         if (!rom.empty()) app->SetRomPath(rom.c_str());
         app->SetAudioOptions(audio);
-        app->SetFlatOut(static_cast<uint64_t>(frames));
+        app->SetFlatOut(static_cast<uint64_t>(frames), drawEveryFrame);
         return app;
     };
     const auto start = std::chrono::steady_clock::now();
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     host.Register(&commandLine);
     app.Register(&commandLine);
     std::string error;
-    if (!commandLine.Parse(argc, argv, &error) || !CheckPositional(commandLine.positional, &error))
+    if (!commandLine.Parse(argc, argv, &error) || !CheckPositional(commandLine.positional, &error) ||
+        !app.Check(&error))
         return UsageError(error);
     if (host.help) {
         std::fputs(commandLine.Help("zebwin", "[cartridge]").c_str(), stdout);
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
     if (!host.Apply(&instance, &error)) return UsageError(error);
     app.Apply(&instance);
     const std::string rom = commandLine.positional.empty() ? std::string() : commandLine.positional[0];
-    if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom, &app.audio);
+    if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, app.drawEveryFrame, rom, &app.audio);
 
     instance.createApp = [&app, &rom](const HostContext& context) -> Engine* {
         EmulatorApp* emulator = new (std::nothrow) EmulatorApp(context);
