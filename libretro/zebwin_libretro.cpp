@@ -355,10 +355,18 @@ RETRO_API void retro_run() {
     const uint32_t held = ReadPad();
     ws_set_buttons(s_game.vertical ? VerticalButtons(held) : held);
 
+    // A frame nobody sees (run-ahead, frame skipping) is not drawn: the next
+    // drawn frame draws every line anew.
+    int enabled = 1;
+    const bool show = !s_env(RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE, &enabled) || (enabled & 1);
     s_samples.clear();
-    ws_run_frame(1);
-    Rgb555ToRgb565(ws_frame_buffer(), s_picture, kWidth * kHeight);
-    s_video(s_picture, kWidth, kHeight, kWidth * sizeof s_picture[0]);
+    ws_run_frame(show);
+    if (show) {
+        Rgb555ToRgb565(ws_frame_buffer(), s_picture, kWidth * kHeight);
+        s_video(s_picture, kWidth, kHeight, kWidth * sizeof s_picture[0]);
+    } else {
+        s_video(nullptr, kWidth, kHeight, 0);
+    }
     HandOutSamples();
     FollowFrameLength();
 

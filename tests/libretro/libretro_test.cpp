@@ -215,6 +215,24 @@ TEST_F(LibretroTest, PlaysTheDemoFrameForFrameAsTheMachineDoes) {
     // The script did something: the ball went right 51 and left 41 pixels.
     EXPECT_EQ(Ram(0x0100), 104 + 51 - 41);
     EXPECT_NE(machine[frames - 1], RunMachine(demo, Settings{}, frames, {}).back());
+
+    // Frames the frontend does not show (run-ahead, frame skipping) are not
+    // drawn, and change nothing that follows.
+    host.Unload();
+    ASSERT_TRUE(host.Load(demo, "demo.ws"));
+    std::vector<Frame> seen = RunCore(100, kDemoScript);
+    host.videoEnabled = false;
+    const int shownBefore = host.framesShown;
+    const std::vector<Frame> unseen = RunCore(50, kDemoScript, 100);
+    EXPECT_EQ(host.framesWithoutPicture, 50);
+    EXPECT_EQ(host.framesShown - shownBefore, 50);
+    host.videoEnabled = true;
+    const std::vector<Frame> after = RunCore(frames - 150, kDemoScript, 150);
+    for (int f = 100; f < 150; ++f) EXPECT_EQ(unseen[f - 100].sound, machine[f].sound) << "sound of frame " << f;
+    seen.insert(seen.end(), after.begin(), after.end());
+    std::vector<Frame> expected(machine.begin(), machine.begin() + 100);
+    expected.insert(expected.end(), machine.begin() + 150, machine.end());
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(LibretroTest, OptionsChangeThePictureAndSoundAsTheMachineSettingsDo) {

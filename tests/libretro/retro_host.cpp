@@ -71,7 +71,8 @@ void RetroHost::Start() {
     inputNames.clear();
     memoryMap.clear();
     memorySpaces.clear();
-    inputPolls = framesShown = 0;
+    inputPolls = framesShown = framesWithoutPicture = 0;
+    videoEnabled = true;
     frame.clear();
     samples.clear();
     width = height = 0;
@@ -187,6 +188,9 @@ bool RetroHost::Environment(unsigned cmd, void* data) {
             for (const retro_memory_descriptor& d : h.memoryMap) h.memorySpaces.push_back(d.addrspace ? d.addrspace : "");
             return true;
         }
+        case RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
+            *static_cast<int*>(data) = (h.videoEnabled ? 1 : 0) | 2;
+            return true;
         case RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY:
             *static_cast<const char**>(data) = h.saveDir.empty() ? nullptr : h.saveDir.c_str();
             return !h.saveDir.empty();
@@ -198,7 +202,10 @@ bool RetroHost::Environment(unsigned cmd, void* data) {
 void RetroHost::Video(const void* data, unsigned width, unsigned height, size_t pitch) {
     RetroHost& h = *s_host;
     ++h.framesShown;
-    if (!data) return;  // a duplicate of the last frame
+    if (!data) {  // the last frame again
+        ++h.framesWithoutPicture;
+        return;
+    }
     h.width = width;
     h.height = height;
     h.frame.resize(size_t(width) * height);

@@ -67,6 +67,8 @@ public:
     // Set before Start.
     std::string saveDir;
     bool bitmasks = true;
+    // GET_AUDIO_VIDEO_ENABLE's video bit: off while frames are run unseen.
+    bool videoEnabled = true;
 
     // What the core did.
     std::string loadError;  // dlopen's, when the core did not load
@@ -83,6 +85,7 @@ public:
     std::vector<std::string> memorySpaces;  // each descriptor's addrspace, "" for none
     int inputPolls = 0;
     int framesShown = 0;
+    int framesWithoutPicture = 0;  // video callbacks with no data
 
     // The last retro_run's picture (RGB565, pitch removed) and samples.
     std::vector<uint16_t> frame;
