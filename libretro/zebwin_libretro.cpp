@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Archive.h"
 #include "CoreOptions.h"
 #include "MachineState.h"
 #include "Orientation.h"
@@ -282,8 +283,10 @@ RETRO_API void retro_get_system_info(retro_system_info* info) {
     *info = retro_system_info{};
     info->library_name = "zebwin";
     info->library_version = ZEBWIN_VERSION;
-    info->valid_extensions = "ws|wsc";
+    info->valid_extensions = "ws|wsc|zip|7z|gz";
     info->need_fullpath = false;
+    // Archives are read here, their first cartridge played.
+    info->block_extract = true;
 }
 
 RETRO_API void retro_get_system_av_info(retro_system_av_info* info) { FillAvInfo(info); }
@@ -297,8 +300,16 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
         Log(RETRO_LOG_ERROR, "cannot load %s: the frontend could not read it", name.c_str());
         return false;
     }
-    if (game->size < sizeof(WsCartHeader::raw) || game->size > UINT32_MAX) {
-        Log(RETRO_LOG_ERROR, "cannot load %s: %zu bytes is no cartridge image", name.c_str(), game->size);
+    // The path's name says whether the bytes are an archive.
+    CartridgeImage image;
+    std::string error;
+    if (!ReadCartridgeBytes(static_cast<const uint8_t*>(game->data), game->size, game->path ? game->path : "", &image,
+                            &error)) {
+        Log(RETRO_LOG_ERROR, "cannot load %s", error.c_str());
+        return false;
+    }
+    if (image.bytes.size() < sizeof(WsCartHeader::raw) || image.bytes.size() > UINT32_MAX) {
+        Log(RETRO_LOG_ERROR, "cannot load %s: %zu bytes is no cartridge image", name.c_str(), image.bytes.size());
         return false;
     }
     retro_pixel_format format = RETRO_PIXEL_FORMAT_RGB565;
@@ -307,7 +318,7 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
         return false;
     }
     ApplyOptions(false);
-    if (!ws_load(static_cast<const uint8_t*>(game->data), static_cast<uint32_t>(game->size), s_game.settings.model)) {
+    if (!ws_load(image.bytes.data(), static_cast<uint32_t>(image.bytes.size()), s_game.settings.model)) {
         Log(RETRO_LOG_ERROR, "cannot load %s: out of memory", name.c_str());
         return false;
     }

@@ -19,12 +19,16 @@
 #include <vector>
 
 #include "Version.h"
+#include "archive_pack.h"
 #include "retro_host.h"
 #include "ws.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using archive_pack::Kind;
+using archive_pack::Member;
+using archive_pack::Pack;
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -171,8 +175,18 @@ TEST_F(LibretroTest, TellsTheFrontendWhatItIs) {
     host.api.get_system_info(&info);
     EXPECT_STREQ(info.library_name, "zebwin");
     EXPECT_STREQ(info.library_version, ZEBWIN_VERSION);
-    EXPECT_STREQ(info.valid_extensions, "ws|wsc");
+    EXPECT_STREQ(info.valid_extensions, "ws|wsc|zip|7z|gz");
+    EXPECT_TRUE(info.block_extract);
     EXPECT_FALSE(info.need_fullpath);
+    // The info file beside the core says the same.
+    std::string core = ZEB_CORE_PATH;
+    core.replace(core.rfind(".so"), 3, ".info");
+    const std::vector<uint8_t> infoFile = ReadFile(core);
+    const std::string text(infoFile.begin(), infoFile.end());
+    EXPECT_NE(text.find("\nsupported_extensions = \"" + std::string(info.valid_extensions) + "\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\ndisplay_version = \"" ZEBWIN_VERSION "\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\ncorename = \"zebwin\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\nneeds_fullpath = \"false\"\n"), std::string::npos);
     EXPECT_EQ(host.optionKeys,
               (std::vector<std::string>{"zebwin_model", "zebwin_mono_colors", "zebwin_sound_output", "zebwin_rotation"}));
 
@@ -499,17 +513,20 @@ TEST_F(LibretroTest, RefusesABadImageWithOneLogLine) {
         bool null;
     };
     const Case cases[] = {
-        {"empty", {}, false},
-        {"nine bytes", std::vector<uint8_t>(9, 0xEA), false},
-        {"unreadable", {}, true},
+        {"bad.ws", {}, false},
+        {"nine.ws", std::vector<uint8_t>(9, 0xEA), false},
+        {"unreadable.ws", {}, true},
+        {"damaged.zip", std::vector<uint8_t>(4096, 0x50), false},
+        {"empty.7z", Pack(Kind::SevenZip, {{"notes.txt", {'h', 'i'}}}), false},
+        {"small.ws.gz", Pack(Kind::Gz, {{"small.ws", std::vector<uint8_t>(9, 0xEA)}}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.log.clear();
-        EXPECT_FALSE(c.null ? host.LoadNull() : host.Load(c.image, "bad.ws"));
+        EXPECT_FALSE(c.null ? host.LoadNull() : host.Load(c.image, c.name));
         ASSERT_EQ(host.log.size(), 1u);
         EXPECT_EQ(host.log[0].level, RETRO_LOG_ERROR);
-        EXPECT_NE(host.log[0].text.find(c.null ? "unreadable.ws" : "bad.ws"), std::string::npos) << host.log[0].text;
+        EXPECT_NE(host.log[0].text.find(c.name), std::string::npos) << host.log[0].text;
         // Nothing runs, nothing is handed out, nothing can be saved.
         host.Run();
         EXPECT_EQ(host.framesShown, 0);
@@ -520,6 +537,29 @@ TEST_F(LibretroTest, RefusesABadImageWithOneLogLine) {
     }
     // The smallest image the machine takes still loads.
     EXPECT_TRUE(host.Load(std::vector<uint8_t>(10, 0xFF), "tiny.ws"));
+}
+
+TEST_F(LibretroTest, PlaysTheFirstCartridgeInAnArchive) {
+    const std::vector<uint8_t> demo = Cartridge("demo.ws");
+    ASSERT_TRUE(host.Load(demo, "demo.ws"));
+    const std::vector<Frame> plain = RunCore(30, kDemoScript);
+    host.Unload();
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::vector<Member> members;
+    };
+    const Case cases[] = {
+        {"demo.zip", Kind::Zip, {{"readme.txt", {'x'}}, {"demo.ws", demo}, {"vertical.ws", Cartridge("vertical.ws")}}},
+        {"demo.7z", Kind::SevenZip, {{"demo.ws", demo}}},
+        {"demo.ws.gz", Kind::Gz, {{"demo.ws", demo}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host.Load(Pack(c.kind, c.members), c.name));
+        EXPECT_EQ(RunCore(30, kDemoScript), plain);
+        host.Unload();
+    }
 }
 
 TEST_F(LibretroTest, ResetAndAnotherGameStartAfresh) {

@@ -101,7 +101,7 @@ bool RetroHost::Load(const std::vector<uint8_t>& image, const char* path) {
 }
 
 bool RetroHost::LoadNull() {
-    retro_game_info info{"unreadable.ws", nullptr, 0, nullptr};
+    retro_game_info info{"/games/unreadable.ws", nullptr, 0, nullptr};
     return api.load_game(&info);
 }
 
