@@ -76,14 +76,15 @@ uint16_t s_picture[kWidth * kHeight];
 std::vector<int16_t> s_samples;
 retro_memory_descriptor s_descriptors[3];
 
+// The frontend's log, or standard error for a frontend without one.
 [[gnu::format(printf, 2, 3)]] void Log(retro_log_level level, const char* format, ...) {
-    if (!s_log) return;
     char text[1024];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    s_log(level, "[zebwin] %s\n", text);
+    if (s_log) s_log(level, "[zebwin] %s\n", text);
+    else std::fprintf(stderr, "[zebwin] %s\n", text);
 }
 
 // The machine's own lines are for debugging; they end in their newlines.
@@ -353,7 +354,7 @@ RETRO_API void retro_reset() {
 }
 
 RETRO_API void retro_run() {
-    if (!s_game.loaded) return;
+    if (!s_game.loaded || !s_video || !s_audioBatch || !s_inputPoll || !s_inputState) return;
     bool updated = false;
     if (s_env(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated) && updated) ApplyOptions(true);
     // Games that switch between held vertically and horizontally.
