@@ -284,6 +284,21 @@ TEST_F(LibretroTest, OptionsChangeThePictureAndSoundAsTheMachineSettingsDo) {
     }
 }
 
+TEST_F(LibretroTest, FrontendWithoutOptionStructsGetsPlainVariables) {
+    host.Stop();
+    host.optionsVersion = 0;
+    host.Start();
+    host.optionsVersion = 2;
+    EXPECT_EQ(host.variables, (std::vector<std::string>{"Console model (restart); color|mono|auto",
+                                                        "Mono picture colours; grey|amber|green",
+                                                        "Sound output; headphones|speaker", "Rotation; auto|off"}));
+    host.SetOption("zebwin_model", "mono");
+    ASSERT_TRUE(host.Load(Cartridge("demo.ws"), "demo.ws"));
+    size_t ram = 0;
+    host.Memory(RETRO_MEMORY_SYSTEM_RAM, &ram);
+    EXPECT_EQ(ram, 0x4000u);
+}
+
 TEST_F(LibretroTest, StateTakenAtAFrameReplaysTheSameFramesAndSamples) {
     ASSERT_TRUE(host.Load(Cartridge("demo.ws"), "demo.ws"));
     const int n = 100, m = 80;

@@ -62,6 +62,7 @@ void RetroHost::Start() {
     s_host = this;
     log.clear();
     optionKeys.clear();
+    variables.clear();
     options.clear();
     optionsUpdated = false;
     pixelFormat = -1;
@@ -141,9 +142,18 @@ bool RetroHost::Environment(unsigned cmd, void* data) {
             static_cast<retro_log_callback*>(data)->log = Log;
             return true;
         case RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION:
-            *static_cast<unsigned*>(data) = 2;
+            *static_cast<unsigned*>(data) = h.optionsVersion;
+            return true;
+        case RETRO_ENVIRONMENT_SET_VARIABLES:
+            h.optionKeys.clear();
+            h.variables.clear();
+            for (const auto* v = static_cast<const retro_variable*>(data); v->key; ++v) {
+                h.optionKeys.push_back(v->key);
+                h.variables.push_back(v->value);
+            }
             return true;
         case RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2: {
+            if (h.optionsVersion < 2) return false;
             const auto* o = static_cast<const retro_core_options_v2*>(data);
             h.optionKeys.clear();
             for (const retro_core_option_v2_definition* d = o->definitions; d->key; ++d) {

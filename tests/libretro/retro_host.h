@@ -67,6 +67,8 @@ public:
     // Set before Start.
     std::string saveDir;
     bool bitmasks = true;
+    // What GET_CORE_OPTIONS_VERSION answers; 0 takes SET_VARIABLES.
+    unsigned optionsVersion = 2;
     // GET_AUDIO_VIDEO_ENABLE's video bit: off while frames are run unseen.
     bool videoEnabled = true;
 
@@ -74,6 +76,7 @@ public:
     std::string loadError;  // dlopen's, when the core did not load
     std::vector<LogLine> log;
     std::vector<std::string> optionKeys;  // in the order declared
+    std::vector<std::string> variables;   // SET_VARIABLES' "Description; a|b|c"
     std::map<std::string, std::string> options;
     bool optionsUpdated = false;
     int pixelFormat = -1;
