@@ -126,6 +126,17 @@ void BlitScaled(Draw2D& d) {
     if constexpr (columns) innerStep = W;
     else innerStep = (Orient == 2 || Orient == 4) ? -1 : 1;
 
+    // A plain copy reads the same source columns on every row: worked out
+    // once, they make the row loop a gather (the picture shown each frame).
+    constexpr bool kColumnTable = Format == 0 && Treat == kPlain && Op == 0 && Orient == 0;
+    constexpr int32_t kTableMax = 2048;
+    uint16_t sourceColumn[kColumnTable ? kTableMax : 1];
+    const bool useTable = kColumnTable && innerN <= kTableMax;
+    if (useTable) {
+        uint32_t fa = 0;
+        for (int32_t j = 0; j < innerN; ++j, fa += stepA) sourceColumn[j] = static_cast<uint16_t>(fa >> 16);
+    }
+
     uint32_t fb = static_cast<uint32_t>(d.srcTop) << 16;
     const RGB565* lastSrc = nullptr;
     RGB565* lastDst = nullptr;
@@ -154,6 +165,18 @@ void BlitScaled(Draw2D& d) {
             }
             lastSrc = src.row;
             lastDst = dst;
+            if (useTable) {
+                const RGB565* row = src.row;
+                int32_t j = 0;
+                for (; j + 4 <= innerN; j += 4) {
+                    dst[j] = row[sourceColumn[j]];
+                    dst[j + 1] = row[sourceColumn[j + 1]];
+                    dst[j + 2] = row[sourceColumn[j + 2]];
+                    dst[j + 3] = row[sourceColumn[j + 3]];
+                }
+                for (; j < innerN; ++j) dst[j] = row[sourceColumn[j]];
+                continue;
+            }
         }
 
         uint32_t fa = 0;

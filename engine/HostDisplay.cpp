@@ -2,6 +2,10 @@
 
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "host_font.h"
 #include "host_ui.h"
 #include "os_sys.h"
@@ -82,7 +86,21 @@ void HostDisplay::Present(HostDisplayHandle* handle) {
     for (int32_t i = 0; i < height; ++i) {
         const uint16_t* src = d->target + size_t(height - 1 - i) * stride;
         uint32_t* dst = d->pixels32 + size_t(i) * stride;
-        for (int32_t x = 0; x < width; ++x) {
+        int32_t x = 0;
+#ifdef __SSE2__
+        // Each half of the word worked out in 16 bits, then the halves
+        // interleaved: half the instructions of widening first.
+        const __m128i greenMask = _mm_set1_epi16(int16_t(0xFC00)), lowMask = _mm_set1_epi16(0x00F8);
+        for (; x + 8 <= width; x += 8) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            const __m128i low = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 5), greenMask),
+                                             _mm_and_si128(_mm_slli_epi16(p, 3), lowMask));
+            const __m128i high = _mm_and_si128(_mm_srli_epi16(p, 8), lowMask);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_unpacklo_epi16(low, high));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), _mm_unpackhi_epi16(low, high));
+        }
+#endif
+        for (; x < width; ++x) {
             const uint32_t p = src[x];
             // red 15-11 to 23-19, green 10-5 to 15-10, blue 4-0 to 7-3
             dst[x] = (p & 0xF800) << 8 | (p & 0x07E0) << 5 | (p & 0x001F) << 3;

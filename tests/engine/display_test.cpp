@@ -68,6 +68,32 @@ TEST_F(DisplayTest, ConvertsWithoutReplicatingHighBits) {
     }
 }
 
+// Every 16-bit value, in rows whose width is not a whole number of the
+// conversion's vector blocks, so the leftover pixels of each row are too.
+TEST(DisplayConversion, EveryPixelValueInEveryColumn) {
+    constexpr int kW = 257, kH = 256;
+    std::string error;
+    ASSERT_TRUE(HostUi::Init(HostBackend::Headless, &error)) << error;
+    HostWindow* window = HostUi::CreateWindow("t", nullptr, 0, 0, kW, kH);
+    ASSERT_NE(window, nullptr);
+    HostDisplayHandle* handle = HostDisplay::Create(window, HostUi::GetDC(window), nullptr, kW, kH);
+    ASSERT_NE(handle, nullptr);
+    uint16_t* target = HostDisplay::GetTarget(handle);
+    for (int i = 0; i < kW * kH; ++i) target[i] = uint16_t(i * 7);  // 7 is odd: every value comes up
+    HostDisplay::Start(handle);
+    HostDisplay::Present(handle);
+    const uint32_t* shown = HostUi::PresentedPixels(window, nullptr, nullptr);
+    int wrong = 0;
+    for (int i = 0; i < kW * kH; ++i) {
+        const uint32_t p = target[i];
+        const uint32_t expected = (p >> 11) << 3 << 16 | ((p >> 5) & 63) << 2 << 8 | (p & 31) << 3;
+        if (shown[i] != expected && ++wrong <= 5) ADD_FAILURE() << "pixel " << i << " value " << p;
+    }
+    EXPECT_EQ(wrong, 0);
+    HostDisplay::Destroy(handle);
+    HostUi::Shutdown();
+}
+
 TEST_F(DisplayTest, FirstTargetRowIsShownAtTheTop) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) target[y * kW + x] = uint16_t(y << 11);
