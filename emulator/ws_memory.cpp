@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kBankSize = 0x10000;
 constexpr uint32_t kHeaderSize = 10;
 constexpr uint32_t kMonoRamLimit = 0x4000;
+constexpr uint32_t kPaletteRam = 0xFE00;
 
 // The bus's pages: fine enough for the mono RAM limit at 0x4000 and for the
 // RAM below the tiles (0x2000), whose writes have no side effects; coarse
@@ -105,7 +106,9 @@ const uint8_t* rom_page(uint32_t bank, uint32_t offset) {
 
 // A null page means "not one contiguous run": the slow path decides per byte.
 const uint8_t* ws_read_pages[WS_PAGE_COUNT];
-// Only RAM below the tile area can take a write without a look at it.
+// RAM takes writes without a look at them, except where mono mode drops
+// them (0x4000 up) and the page that holds palette RAM (0xFE00 up). RAM
+// below 0x2000 always; the rest once the map is built.
 uint8_t* ws_write_pages[WS_PAGE_COUNT] = {ws_machine.memory.internal_ram};
 
 namespace {
@@ -114,9 +117,11 @@ namespace {
     for (uint32_t page = 0; page < kPageCount; ++page) {
         const uint32_t bank = page >> (16 - kPageShift);
         const uint32_t offset = (page << kPageShift) & 0xFFFF;
-        if (bank == 0)
-            ws_read_pages[page] = (ws_color_mode || offset < kMonoRamLimit) ? ws_internal_ram + offset
-                                                                           : kUnmappedPage.data();
+        if (bank == 0) {
+            const bool ram = ws_color_mode || offset < kMonoRamLimit;
+            ws_read_pages[page] = ram ? ws_internal_ram + offset : kUnmappedPage.data();
+            ws_write_pages[page] = ram && offset + kPageSize <= kPaletteRam ? ws_internal_ram + offset : nullptr;
+        }
         else if (bank == 1)
             ws_read_pages[page] = ws_sram_size == 0           ? kUnmappedPage.data()
                                   : ws_sram_size >= kPageSize ? ws_sram + sram_offset(offset)
@@ -143,6 +148,13 @@ uint8_t ws_mem_read8_slow(uint32_t address) {
 
 void ws_mem_write8_slow(uint32_t address, uint8_t value) {
     address &= 0xFFFFF;
+    if (map_key() != s_map_key) {
+        rebuild_map();
+        if (uint8_t* page = ws_write_pages[address >> kPageShift]) {
+            page[address & (kPageSize - 1)] = value;
+            return;
+        }
+    }
     const uint32_t bank = address >> 16;
     const uint32_t offset = address & 0xFFFF;
     if (bank == 0) {
@@ -201,6 +213,7 @@ void ws_memory_init(uint8_t* image, uint32_t size) {
 void ws_memory_map_changed() {
     s_map_key = kMapInvalid;
     std::memset(ws_read_pages, 0, sizeof ws_read_pages);
+    std::memset(ws_write_pages + 1, 0, sizeof ws_write_pages - sizeof ws_write_pages[0]);
 }
 
 // SRAM is battery memory: a reset keeps it.
