@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "Archive.h"
 #include "AudioSync.h"
+#include "ConfigFile.h"
 #include "ConsoleView.h"
 #include "Engine.h"
 #include "InputMap.h"
@@ -105,7 +107,16 @@ private:
     void SoundKeys();
     void SoundCheck();
     void StopSound();
-    // After a successful ws_init: reset the machine and start the clock.
+    // zebwin.ini's key map and settings, its problems told.
+    void LoadConfig();
+    // The cartridge file (an archive's first cartridge); false with why.
+    bool ReadCartridge(const char* path, CartridgeImage* image, std::string* why);
+    // The model chosen on the command line, in zebwin.ini, else the Color.
+    int Model() const;
+    // Powers the console on with the image, read from path, on the chosen
+    // model.
+    bool PowerOn(const CartridgeImage& image, const char* path, std::string* why);
+    // After a successful PowerOn: reset the machine and start the clock.
     void StartMachine();
     // The key map, the picture's turn and pausing for a new cartridge.
     void StartPlay(bool atStart);
@@ -117,7 +128,6 @@ private:
     bool UnboundEnterKeyHeld() const;
 
     const char* romPath;
-    int32_t systemSelect;
     int32_t colorScheme;
     int32_t started;
     int32_t rotated;
@@ -142,6 +152,7 @@ private:
     uint64_t consoleFramesSkipped = 0;
 
     PlayOptions play;
+    IniSettings settings;
     InputMap inputMap;
     std::string configPath;
     std::string droppedRom;

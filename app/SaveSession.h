@@ -59,7 +59,7 @@ private:
     std::string saveDir_;
     std::string stateDir_;
     bool saveDirOk_ = false;
-    std::string name_;        // the cartridge file's name without its extension
+    std::string name_;        // the cartridge file's name without folder and extensions
     StateIdentity identity_;  // the model and cartridge states are made for
     BatteryFile battery_;
     BatteryFile console_;
