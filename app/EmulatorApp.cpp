@@ -115,7 +115,7 @@ bool EmulatorApp::ReadCartridge(const char* path, CartridgeImage* image, std::st
         if (why->compare(0, name.size(), name) == 0) why->erase(0, name.size());
     }
     if (!why->empty()) return false;
-    const std::string what = image->member.empty() ? "" : image->member + " ";
+    const std::string what = image->member.empty() ? "" : image->member + " is ";
     if (image->bytes.size() < 10) {
         *why = what + "too small for a cartridge (" + std::to_string(image->bytes.size()) + " bytes)";
         return false;
