@@ -129,6 +129,11 @@ void AppOptions::Apply(HostInstance* instance) const {
     }
 }
 
+int ScaleThatFits(int scale, int width, int height, int desktopWidth, int desktopHeight) {
+    while (scale > 1 && (int64_t(width) * scale > desktopWidth || int64_t(height) * scale > desktopHeight)) --scale;
+    return scale;
+}
+
 bool CheckPositional(const std::vector<std::string>& words, std::string* error) {
     for (const std::string& w : words)
         if (w.size() > 1 && w[0] == '-') {

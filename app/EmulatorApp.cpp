@@ -10,6 +10,7 @@
 
 #include "Archive.h"
 #include "Draw2D.h"
+#include "HostEntry.h"
 #include "Input.h"
 #include "OwnerProfile.h"
 #include "Pixel.h"
@@ -235,9 +236,14 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
 }
 
 void EmulatorApp::ShowPicture() {
-    DrawConsolePicture(draw, texture, turnedPixels, frameBuffer, turn, play.squarePixels);
+    const bool whole = IntegerScale();
+    DrawConsolePicture(draw, texture, turnedPixels, frameBuffer, turn, play.squarePixels, whole);
+    const Rect area = whole ? ActualSizeArea(width, height, turn) : Rect{0, 0, 0, 0};
+    HostUi::SetIntegerArea(HostEntry::mainWindow, HostRect{area.left, area.top, area.right, area.bottom});
     viewChanged = false;
 }
+
+bool EmulatorApp::IntegerScale() const { return play.integerScale || settings.integerScale == 1; }
 
 void EmulatorApp::RunConsoleFrame(int render) {
     ws_run_frame(render);
@@ -254,11 +260,11 @@ void EmulatorApp::ReadButtons() {
     for (int i = 0; i < kConsoleActionCount; ++i)
         if (inputMap.Held(*input, static_cast<Action>(i))) buttons |= 1u << i;
     if (input->IsKeyHeld(KEY_3)) {
-        ws_cyclesByLine += 10;
+        StepCyclesPerLine(+10);
         LogPrint("KeyClick KEY_3 - X _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
     }
     if (input->IsKeyHeld(KEY_4)) {
-        ws_cyclesByLine -= 10;
+        StepCyclesPerLine(-10);
         LogPrint("KeyClick KEY_4 - Y _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
     }
     // A state loaded while paused is shown at once: its picture is part of it.
@@ -278,6 +284,12 @@ void EmulatorApp::ReadButtons() {
     if (input->IsKeyHeld(KEY_6)) LogPrint("KeyClick KEY_6 \n");
     if (input->IsKeyHeld(KEY_7)) LogPrint("KeyClick KEY_7 \n");
     if (input->IsKeyHeld(KEY_8)) LogPrint("KeyClick KEY_8 \n");
+}
+
+void EmulatorApp::StepCyclesPerLine(int step) {
+    const int64_t now = static_cast<int64_t>(ws_cyclesByLine) + step;
+    ws_cyclesByLine = static_cast<uint32_t>(std::clamp<int64_t>(now, kMinCyclesPerLine, kMaxCyclesPerLine));
+    Message("CPU cycles per line: " + std::to_string(ws_cyclesByLine));
 }
 
 void EmulatorApp::ConvertFrame() { ConvertPixels(ws_frame_buffer(), frameBuffer, kConsoleWidth * kConsoleHeight); }

@@ -26,6 +26,10 @@ constexpr int kMaxFramesPerUpdate = 10;
 constexpr int kFastForwardSpeed = 8;
 // How long an on-screen message stays.
 constexpr uint32_t kMessageUs = 2000000;
+// The range keys 3 and 4 move the CPU's cycles per line in: from the
+// fewest the driver runs to four times the console's 256.
+constexpr int kMinCyclesPerLine = 16;
+constexpr int kMaxCyclesPerLine = 1024;
 
 // The engine's application: loads a cartridge, runs the machine in real
 // time and shows its picture scaled into the whole screen.
@@ -95,7 +99,8 @@ public:
     bool FastForwarding() const { return fastForward; }
     ViewTurn Turn() const { return turn; }
     const InputMap& Keys() const { return inputMap; }
-    // The on-screen message shown now, or empty.
+    // The on-screen message shown now ("paused" stays while paused), or
+    // empty.
     std::string MessageAt(uint32_t nowUs) const;
     // The last screenshot written, or empty.
     const std::string& LastScreenshot() const { return lastScreenshot; }
@@ -122,6 +127,10 @@ private:
     void StartPlay(bool atStart);
     void PollHotKeys();
     void ShowPicture();
+    // --integer-scale or zebwin.ini's integer_scale.
+    bool IntegerScale() const;
+    // Keys 3 and 4: the CPU's cycles per line, kept in range and shown.
+    void StepCyclesPerLine(int step);
     void Message(const std::string& text);
     void TakeScreenshot();
     void SetPaused(bool on, const char* why);

@@ -51,14 +51,17 @@ void EmulatorApp::Message(const std::string& text) {
 }
 
 std::string EmulatorApp::MessageAt(uint32_t nowUs) const {
-    return !message.empty() && nowUs - messageAt < kMessageUs ? message : std::string();
+    if (!message.empty() && nowUs - messageAt < kMessageUs) return message;
+    return paused ? "paused" : "";
 }
 
-// Every present, so that the lines stay while no new frame is drawn.
+// Every present, so that the lines stay while no new frame is drawn. With
+// whole multiples the window shows the picture's own area only.
 void EmulatorApp::Render() {
     if (!started) return;
-    saves.Draw(draw, display);
-    DrawMessageLine(draw, display, MessageAt(os_time_us()), height - 14);
+    const Rect area = IntegerScale() ? ActualSizeArea(width, height, turn) : Rect{0, 0, width, height};
+    saves.Draw(draw, display, area.top, area.left);
+    DrawMessageLine(draw, display, MessageAt(os_time_us()), area.bottom - 14, area.left);
 }
 
 void EmulatorApp::SetPaused(bool on, const char* why) {
@@ -155,8 +158,11 @@ void EmulatorApp::PollHotKeys() {
         else SetPaused(true, "paused: '.' runs one frame");
     }
     const bool altEnter = input->WasHostKeyPressed(HostVk::Return) && input->IsHostKeyHeld(HostVk::Menu);
-    if (pressed(Action::Fullscreen) || altEnter)
-        HostUi::SetFullscreen(HostEntry::mainWindow, !HostUi::IsFullscreen(HostEntry::mainWindow));
+    if (pressed(Action::Fullscreen) || altEnter) {
+        const bool on = !HostUi::IsFullscreen(HostEntry::mainWindow);
+        HostUi::SetFullscreen(HostEntry::mainWindow, on);
+        LogPrint("fullscreen: %s\n", on ? "on" : "off");
+    }
     if (pressed(Action::Screenshot)) TakeScreenshot();
     if (pressed(Action::Rotate)) {
         turn = NextTurn(turn);
@@ -164,8 +170,11 @@ void EmulatorApp::PollHotKeys() {
         viewChanged = true;
         Message("picture turned " + std::to_string(TurnDegrees(turn)) + " degrees");
     }
-    const bool fast = inputMap.Held(*input, Action::FastForward);
+    // Held, or switched on and off by each press (fast_forward_toggle).
+    const bool fast = settings.fastForwardToggle == 1 ? pressed(Action::FastForward) != fastForward
+                                                      : inputMap.Held(*input, Action::FastForward);
     if (fast && !fastForward) Message("fast-forward x" + std::to_string(kFastForwardSpeed));
+    if (!fast && fastForward && settings.fastForwardToggle == 1) Message("fast-forward off");
     fastForward = fast;
 
     // Games that switch between held vertically and horizontally.

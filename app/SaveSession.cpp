@@ -171,4 +171,6 @@ bool SaveSession::Keys(const Input& input) {
     return loaded;
 }
 
-void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display) const { DrawMessageLine(draw, display, message_, 0); }
+void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display, int32_t top, int32_t left) const {
+    DrawMessageLine(draw, display, message_, top, left);
+}

@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -59,6 +60,26 @@ int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom,
     return 0;
 }
 
+// The window at --scale N, or at the largest scale the desktop has room
+// for, kept on the desktop.
+void PlaceScaledWindow(int asked) {
+    const int w1 = HostEntry::screenWidth, h1 = HostEntry::screenHeight;
+    HostRect desk;
+    const bool known = HostUi::DesktopArea(HostEntry::mainWindow, &desk);
+    const int scale =
+        known ? ScaleThatFits(asked, w1, h1, desk.right - desk.left, desk.bottom - desk.top) : asked;
+    if (scale < asked)
+        std::fprintf(stderr, "zebwin: --scale %d does not fit the %d x %d screen; using %d\n", asked,
+                     desk.right - desk.left, desk.bottom - desk.top, scale);
+    const int w = w1 * scale, h = h1 * scale;
+    int x = 400, y = 300;
+    if (known) {
+        x = std::max<int>(desk.left, std::min<int>(x, desk.right - w));
+        y = std::max<int>(desk.top, std::min<int>(y, desk.bottom - h));
+    }
+    HostUi::MoveWindow(HostEntry::mainWindow, x, y, w, h);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,9 +116,7 @@ int main(int argc, char** argv) {
         emulator->SetSaveFolders(app.saveDir, app.stateDir);
         emulator->SetAudioOptions(&app.audio);
         // The engine's screen stays 320 x 240; the window shows it scaled.
-        if (app.scale > 1)
-            HostUi::MoveWindow(HostEntry::mainWindow, 400, 300, HostEntry::screenWidth * app.scale,
-                               HostEntry::screenHeight * app.scale);
+        if (app.scale > 1) PlaceScaledWindow(app.scale);
         return emulator;
     };
     const int code = WinMain(&instance, nullptr, "", 1);
