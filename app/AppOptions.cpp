@@ -107,7 +107,8 @@ void AppOptions::Register(CommandLine* commandLine) {
     });
     commandLine->Add("fps", "N", "engine frames per second, 1 to 240 (default 75: every console frame)",
                      NumberOption(1, 240, [this](int64_t n) { fps = static_cast<int>(n); }));
-    commandLine->Add("scale", "N", "window size N x (320 x 240), 1 to 8 (default 1)",
+    commandLine->Add("scale", "N", "window size N x (320 x 240), 1 to 8 (default 1); at most\n"
+                     "                        what fits the screen",
                      NumberOption(1, 8, [this](int64_t n) { scale = static_cast<int>(n); }));
     commandLine->Add("keys", "SCRIPT",
                      "hold keys in engine frames FROM-TO (from 0): NAME@FROM[-TO],...\n"

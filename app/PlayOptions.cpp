@@ -30,9 +30,10 @@ void PlayOptions::Register(CommandLine* commandLine) {
                          return true;
                      });
     commandLine->Add("model", "color|mono|auto",
-                     "the console: color (default) plays every cartridge on a WonderSwan\n"
-                     "                        Color, mono ones in its mono mode; mono the original\n"
-                     "                        WonderSwan; auto the Color if the header's colour flag is set",
+                     "the console: color (default) plays every cartridge on a\n"
+                     "                        WonderSwan Color, mono ones in its mono mode; mono the\n"
+                     "                        original WonderSwan; auto the Color when the header's\n"
+                     "                        colour flag is set",
                      [this](const char* value, std::string* error) {
                          if (ParseModelName(value, &model)) return true;
                          *error = std::string("color, mono or auto, not '") + value + "'";

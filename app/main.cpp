@@ -17,13 +17,17 @@ constexpr double kConsoleFps = 1000000.0 / kConsoleFrameUs;
 
 const char* const kControls =
     "\n"
+    "The cartridge may be packed in a .zip, .7z or .gz: its first .ws or .wsc plays.\n"
     "Console buttons: arrow keys = X pad, W/D/S/A = Y pad, 0 = A, 1 = B, Escape = START.\n"
     "Also X = A, Z = B; game controllers: D-pad or left stick = X pad, right stick = Y pad,\n"
     "  south = A, east = B, start. A game held vertically steers with the Y pad: the\n"
     "  arrows and the D-pad keep steering, W/D/S/A work its X pad buttons.\n"
-    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit, M = mute,\n"
-    "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
-    "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
+    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line (16 to 1024), 9 = reset and quit,\n"
+    "  M = mute, P = pause, Tab (held) = fast-forward, . = one frame while paused,\n"
+    "  R = turn the picture, F11 or Alt+Enter = fullscreen, F12 = screenshot.\n"
+    "$XDG_CONFIG_HOME/zebwin/zebwin.ini: [keyboard] and [controller] keys; [settings] model,\n"
+    "  fast_forward_toggle (Tab switches), integer_scale, owner_name, owner_birthday\n"
+    "  (YYYY-MM-DD), owner_sex (male, female), owner_blood_type (A, B, O, AB).\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
