@@ -121,6 +121,10 @@ bool EmulatorApp::ReadCartridge(const char* path, CartridgeImage* image, std::st
         *why = what + "too small for a cartridge (" + std::to_string(image->bytes.size()) + " bytes)";
         return false;
     }
+    if (image->bytes.size() > UINT32_MAX) {
+        *why = what + "too large for a cartridge";
+        return false;
+    }
     if (!image->member.empty())
         LogPrint("archive: playing %s, the first of %d cartridge%s in %s\n", image->member.c_str(),
                  image->memberCount, image->memberCount == 1 ? "" : "s", path);
