@@ -13,14 +13,14 @@
 #include "headless_app_test.h"
 #include "host_quit.h"
 #include "os_sys.h"
-#include "pack_archive.h"
+#include "archive_pack.h"
 #include "ws.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using packing::Kind;
-using packing::Pack;
+using archive_pack::Kind;
+using archive_pack::Pack;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

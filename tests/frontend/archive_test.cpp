@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "pack_archive.h"
+#include "archive_pack.h"
 
 namespace {
 
-using packing::Kind;
-using packing::Member;
-using packing::Pack;
+using namespace archive_pack;
 
 std::vector<uint8_t> Image(uint8_t fill, size_t size = 4096) { return std::vector<uint8_t>(size, fill); }
 

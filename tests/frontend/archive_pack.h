@@ -1,5 +1,5 @@
-// Archives packed the way a player's archiver would, for the tests that
-// read cartridges out of them.
+// Packs cartridges the way a player's archiver would, with the library the
+// loader reads them with: for the tests of everything that reads archives.
 #pragma once
 #include <archive.h>
 #include <archive_entry.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace packing {
+namespace archive_pack {
 
 struct Member {
     std::string name;
@@ -46,4 +46,4 @@ inline std::vector<uint8_t> Pack(Kind kind, const std::vector<Member>& members) 
     return out;
 }
 
-}  // namespace packing
+}  // namespace archive_pack
