@@ -9,11 +9,25 @@
 #include "ws_io.h"
 #include "ws_irq.h"
 #include "ws_memory.h"
+#include "ws_serial.h"
 #include "ws_sound.h"
 #include "ws_state.h"
 #include "ws_video.h"
 
 namespace {
+
+// The CPU runs in slices that end at the serial port's events.
+int32_t run_cpu(int32_t budget) {
+  int32_t used = 0;
+  for (;;) {
+    const int32_t left = budget - used;
+    const int32_t slice = ws_serial_slice_begin(left);
+    const int32_t ran = ws_cpu_run(slice);
+    ws_serial_slice_end(ran);
+    used += ran;
+    if (slice == left || used >= budget || ran <= 0) return used;
+  }
+}
 
 // Runs `budget` cycles of the line less what the CPU ran past the previous
 // part; an instruction (or a DMA) longer than a whole part uses up later
@@ -26,7 +40,7 @@ void run_part(int32_t budget) {
     return;
   }
   const int32_t left = budget - over;
-  over = ws_cpu_run(left) - left;
+  over = run_cpu(left) - left;
 }
 
 }  // namespace
@@ -42,6 +56,7 @@ uint32_t ws_cycles_per_line() {
 void ws_reset() {
   ws_memory_reset();
   ws_io_reset();
+  ws_serial_reset();
   ws_irq_reset();
   ws_sound_reset();
   ws_video_reset();

@@ -75,11 +75,15 @@ void ws_cpu_set_reg(int32_t id, uint32_t value) {
 
 uint32_t ws_cpu_get_reg(int32_t) { return 0; }
 
+int32_t ws_cpu_cycles;
+
 int32_t ws_cpu_run(int32_t budget) {
   fake::budgets.push_back(budget);
   fake::line_ports.push_back(ws_ports[0x02]);
+  ws_cpu_cycles = 0;
   if (fake::run_results.empty()) return budget;
   int32_t used = fake::run_results.front();
   fake::run_results.pop_front();
+  ws_cpu_cycles = budget - used;
   return used;
 }

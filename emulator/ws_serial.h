@@ -1,0 +1,28 @@
+// Serial port (0xB1, 0xB3): one byte at a time on the cable, ten bits at
+// 9600 or 38400 baud, timed in CPU cycles. A byte that has left goes to the
+// frontend's callback; bytes the frontend queues (ws_serial_arrive, ws.h)
+// arrive on their cycle of the next frame.
+#pragma once
+#include <cstdint>
+
+void ws_serial_reset();
+// The frontend's end of the cable; none drops what leaves.
+void ws_serial_set_output(void (*sent)(void* user, uint8_t byte, uint32_t cycle), void* user);
+
+bool ws_serial_owns_port(uint8_t port);
+uint8_t ws_serial_port_read(uint8_t port);
+void ws_serial_port_write(uint8_t port, uint8_t value);
+// The interrupt sources the port asserts now, as 0xB4 bits: send buffer
+// empty (0) and byte received (3), both only while the port is enabled.
+uint8_t ws_serial_levels();
+
+// The port's clock is the CPU's. The driver runs the CPU in slices that end
+// at the port's next event, so a byte arrives and the send buffer empties on
+// its own cycle (give or take the instruction that crosses it).
+// Events already due happen first; returns the slice's length, at most
+// `budget`.
+int32_t ws_serial_slice_begin(int32_t budget);
+void ws_serial_slice_end(int32_t used);
+// After each frame: queued bytes whose cycle the frame did not reach
+// arrive now, and the next frame's cycles count from here.
+void ws_serial_end_frame();
