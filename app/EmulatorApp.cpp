@@ -61,6 +61,7 @@ EmulatorApp::~EmulatorApp() {
 }
 
 void EmulatorApp::Exit() {
+    StopLink();
     saves.Exit();
     PlatformExit();
 }
@@ -74,6 +75,8 @@ int EmulatorApp::Init() {
     callbacks.log = LogFromCore;
     callbacks.user = &audioSync;
     callbacks.audio = AudioSync::FromCore;
+    callbacks.serial = LinkSession::ByteSent;
+    callbacks.serial_user = &link;
     ws_set_callbacks(callbacks);
     if (!ws_init(romPath)) {
         // The log has the loader's lines; the user also gets one line and,
@@ -90,6 +93,11 @@ int EmulatorApp::Init() {
     LogPrint("ws_init rom:  %s \n", romPath);
     StartMachine();
     StartPlay(true);
+    if (!StartLink() || !StartFrameHashes()) {
+        Quit();
+        os_quit(1);
+        return 0;
+    }
     if (!StartSound()) {
         Quit();
         os_quit(1);
@@ -117,6 +125,10 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     if (!started) return;
     SoundKeys();
     PollHotKeys();
+    if (link.Enabled()) {
+        link.Poll();
+        ShowLinkNews();
+    }
     // Fast-forward outruns the device: the clock paces it and its samples
     // are left out of the device's queue.
     audioSync.SetFastForward(fastForward);
@@ -160,17 +172,31 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
         consoleFramesSkipped += owed - static_cast<uint64_t>(run);
         if (fastForward) run *= kFastForwardSpeed;
     }
+    // Lockstep: a frame runs once the other console's bytes for it are here.
+    bool stalled = false;
+    if (run > 0 && link.Enabled()) {
+        run = LinkLimit(run);
+        if (!LinkFrameReady(true, now)) {
+            // Time stands still while the other console is awaited.
+            lastRunTime = now;
+            timeRemainder = 0;
+            run = 0;
+            stalled = true;
+        }
+    }
     if (run == 0) {
         // Paused, the engine's hot keys (9 to quit) still act.
-        if (paused) ReadButtons();
-        if (paused || viewChanged) ShowPicture();
+        if (paused || stalled) ReadButtons();
+        if (paused || stalled || viewChanged) ShowPicture();
         return;
     }
 
     // Buttons held now act in this update's frames.
     ReadButtons();
-    for (int i = 1; i < run; ++i) RunConsoleFrame(0);
-    RunConsoleFrame(1);
+    for (int i = 0; i < run; ++i) {
+        if (i > 0 && !LinkFrameReady(false, now)) break;
+        RunConsoleFrame(i == run - 1 ? 1 : 0);
+    }
     SoundCheck();
 
     frameCount++;
@@ -185,7 +211,10 @@ void EmulatorApp::ShowPicture() {
 }
 
 void EmulatorApp::RunConsoleFrame(int render) {
-    ws_run_frame(render);
+    link.BeforeFrame();
+    ws_run_frame(render || frameHashes);
+    link.AfterFrame();
+    HashFrame();
     consoleFramesRun++;
     saves.Frame();
 }
@@ -206,6 +235,7 @@ void EmulatorApp::ReadButtons() {
         ws_cyclesByLine -= 10;
         LogPrint("KeyClick KEY_4 - Y _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
     }
+    saves.RefuseLoads(link.Linked() ? "linked to another console" : "");
     // A state loaded while paused is shown at once: its picture is part of it.
     if (saves.Keys(*input)) {
         ConvertFrame();

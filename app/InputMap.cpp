@@ -83,6 +83,9 @@ char* ReadLine(char* out, int size, void* stream) {
     return out;
 }
 
+// The settings at the top of the file; LinkOptions reads them.
+bool IsSetting(const std::string& name) { return name == "link" || name == "link_listen" || name == "link_delay"; }
+
 void Problem(Reader* r, const std::string& why) {
     if (r->problems) r->problems->push_back(std::to_string(r->line) + ": " + why);
 }
@@ -98,6 +101,8 @@ struct InputMapLoader {
             Problem(r, std::string("'") + name + "' has no value (expected NAME = VALUE)");
             return 1;
         }
+        // Settings before the first section belong to their own readers.
+        if (sec.empty() && IsSetting(name)) return 1;
         const bool keyboard = sec == "keyboard", controller = sec == "controller";
         if (!keyboard && !controller) {
             Problem(r, "section [" + sec + "] is not [keyboard] or [controller]");

@@ -40,6 +40,8 @@ public:
     // The last line, for a few seconds, at the screen's top left.
     void Draw(Draw2D* draw, HostDisplayHandle* display) const;
 
+    // Non-empty: F7 loads nothing and says why (e.g. while linked).
+    void RefuseLoads(const std::string& why) { refuseLoads_ = why; }
     bool SaveState();
     bool LoadState();
     void PickSlot(int slot);
@@ -67,4 +69,5 @@ private:
     bool held_[4] = {};
     std::string message_;
     int messageFrames_ = 0;
+    std::string refuseLoads_;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "AppOptions.h"
 #include "CommandLine.h"
@@ -24,6 +25,7 @@ const char* const kControls =
     "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
     "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
+    "Link cable: one zebwin runs with --link-listen PORT, the other with --link HOST:PORT.\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
 // One line, as every failure the user sees; --help has the rest.
@@ -79,6 +81,10 @@ int main(int argc, char** argv) {
         std::fputs(AppVersionText(), stdout);
         return 0;
     }
+    std::vector<std::string> settingProblems;
+    app.link.LoadSettings(ConfigFilePath(), &settingProblems);
+    for (const std::string& p : settingProblems) std::fprintf(stderr, "zebwin: %s: %s\n", ConfigFilePath().c_str(), p.c_str());
+    if (!app.link.Check(&error)) return UsageError(error);
     HostInstance instance;
     if (!host.Apply(&instance, &error)) return UsageError(error);
     app.Apply(&instance);
@@ -94,6 +100,8 @@ int main(int argc, char** argv) {
         emulator->SetConfigPath(ConfigFilePath());
         emulator->SetSaveFolders(app.saveDir, app.stateDir);
         emulator->SetAudioOptions(&app.audio);
+        emulator->SetLinkOptions(app.link);
+        emulator->SetFrameHashes(app.frameHashes);
         // The engine's screen stays 320 x 240; the window shows it scaled.
         if (app.scale > 1)
             HostUi::MoveWindow(HostEntry::mainWindow, 400, 300, HostEntry::screenWidth * app.scale,
