@@ -83,9 +83,7 @@ bool EmulatorApp::LinkFrameReady(bool first, uint32_t now) {
         linkStalled = true;
         linkStallSince = now;
     }
-    if (now - linkStallSince >= kStallShownUs)
-        Message(link.Holding() ? "link: waiting for the other console on " + link.Address()
-                               : std::string("link: waiting for the other console"));
+    if (now - linkStallSince >= kStallShownUs) Message("link: waiting for the other console");
     return false;
 }
 

@@ -71,14 +71,17 @@ void finish_send() {
 
 // Everything due by `port.now`, in time order.
 void run_events() {
+    if (!port.sending && port.next_in >= port.queued) return;  // the usual case: nothing on the wire
+    bool changed = false;
     for (;;) {
         const uint64_t arrival = next_arrival();
         const uint64_t sent = port.sending ? port.send_done : kNever;
         if (sent <= arrival && sent <= port.now) finish_send();
         else if (arrival < sent && arrival <= port.now) receive(port.in_byte[port.next_in++]);
         else break;
+        changed = true;
     }
-    ws_irq_update();
+    if (changed) ws_irq_update();
 }
 
 }  // namespace
@@ -126,10 +129,12 @@ uint8_t ws_serial_levels() {
 }
 
 int32_t ws_serial_slice_begin(int32_t budget) {
-    run_events();
-    const uint64_t next = next_event();
     int32_t slice = budget;
-    if (next != kNever && next - port.now < uint64_t(budget)) slice = int32_t(next - port.now);
+    if (port.sending || port.next_in < port.queued) {
+        run_events();
+        const uint64_t next = next_event();
+        if (next != kNever && next - port.now < uint64_t(budget)) slice = int32_t(next - port.now);
+    }
     s_in_slice = true;
     s_slice = slice;
     return slice;
