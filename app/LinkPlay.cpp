@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "EmulatorApp.h"
-#include "StateFile.h"
+#include "MachineState.h"
 #include "host_time.h"
 #include "os_log.h"
 #include "ws.h"
@@ -22,7 +22,8 @@ constexpr uint32_t kStallShownUs = 500000;
 
 bool EmulatorApp::StartLink() {
     if (!linkOptions.Wanted()) return true;
-    link.SetIdentity(ws_machine.system.color, Crc32(ws_rom, ws_rom ? ws_rom_size : 0), ws_rom ? ws_rom_size : 0);
+    const StateIdentity self = CurrentStateIdentity();
+    link.SetIdentity(static_cast<uint8_t>(self.model), self.cartCrc, self.cartSize);
     std::string error;
     if (!link.Start(linkOptions, &error)) {
         std::fprintf(stderr, "zebwin: link: %s\n", error.c_str());
