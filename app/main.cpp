@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> settingProblems;
     app.link.LoadSettings(ConfigFilePath(), &settingProblems);
-    for (const std::string& p : settingProblems) std::fprintf(stderr, "zebwin: %s: %s\n", ConfigFilePath().c_str(), p.c_str());
+    for (const std::string& p : settingProblems)
+        std::fprintf(stderr, "zebwin: %s: %s\n", ConfigFilePath().c_str(), p.c_str());
     if (!app.link.Check(&error)) return UsageError(error);
     HostInstance instance;
     if (!host.Apply(&instance, &error)) return UsageError(error);

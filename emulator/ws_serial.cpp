@@ -22,8 +22,9 @@ constexpr uint8_t kOverrun = 0x02;
 constexpr uint8_t kReceived = 0x01;
 
 // Not pinned down by the hardware notes: a write while a byte is still
-// going out is dropped (the buffer is the shift register), and a byte that
-// arrives before the last was read replaces it (0xB1 reads the last one).
+// going out is dropped (the buffer is the shift register), a byte going out
+// when the port is turned off still leaves, and a byte that arrives before
+// the last was read replaces it (0xB1 reads the last one).
 constexpr bool kWriteWhileBusyDropped = true;
 
 constexpr uint64_t kNever = UINT64_MAX;
