@@ -215,9 +215,12 @@ bool LinkSession::Start(const LinkOptions& options, std::string* error) {
         return false;
     }
     if (!listener_) {
-        const auto* sa = reinterpret_cast<const uint8_t*>(found->ai_addr);
-        target_.assign(sa, sa + found->ai_addrlen);
-        address_ = Describe(found->ai_addr);
+        // Every address the name has, in turn, until one answers.
+        for (struct addrinfo* a = found; a; a = a->ai_next) {
+            const auto* sa = reinterpret_cast<const uint8_t*>(a->ai_addr);
+            targets_.emplace_back(sa, sa + a->ai_addrlen);
+        }
+        address_ = options.connect;
         freeaddrinfo(found);
         state_ = State::Connecting;
         retryAt_ = NowMs();
@@ -283,13 +286,14 @@ void LinkSession::ClosePeer() {
 void LinkSession::TryConnect(uint32_t now) {
     if (peerFd_ < 0) {
         if (static_cast<int32_t>(now - retryAt_) < 0) return;
-        const auto* sa = reinterpret_cast<const struct sockaddr*>(target_.data());
+        const std::vector<uint8_t>& target = targets_[nextTarget_++ % targets_.size()];
+        const auto* sa = reinterpret_cast<const struct sockaddr*>(target.data());
         peerFd_ = socket(sa->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (peerFd_ < 0) {
             retryAt_ = now + kRetryMs;
             return;
         }
-        if (connect(peerFd_, sa, static_cast<socklen_t>(target_.size())) == 0) {
+        if (connect(peerFd_, sa, static_cast<socklen_t>(target.size())) == 0) {
             Greet(peerFd_, now);
             return;
         }

@@ -85,7 +85,7 @@ public:
 
     // Lines for the player since the last call, oldest first.
     std::vector<std::string> TakeNews();
-    // Where it listens (with the port the system chose) or connects.
+    // Where it listens (with the port the system chose) or connects (as given).
     const std::string& Address() const { return address_; }
     uint64_t FramesLinked() const { return frame_; }
 
@@ -116,7 +116,8 @@ private:
     int listenFd_ = -1;
     int peerFd_ = -1;
     std::string address_;
-    std::vector<uint8_t> target_;   // the sockaddr to connect to
+    std::vector<std::vector<uint8_t>> targets_;  // the addresses to connect to
+    size_t nextTarget_ = 0;
     uint32_t retryAt_ = 0;
     uint32_t lastHeard_ = 0;
     uint32_t lastSent_ = 0;
