@@ -3,7 +3,7 @@
 #include "ws_serial.h"
 
 #include "ws.h"
-#include "ws_cpu.h"
+#include "ws_driver.h"
 #include "ws_irq.h"
 #include "ws_ports.h"
 #include "ws_state.h"
@@ -33,27 +33,12 @@ WsSerialState& port = ws_machine.serial;
 
 void (*s_sent)(void*, uint8_t, uint32_t) = nullptr;
 void* s_user = nullptr;
-// The CPU slice running now, so a port access knows its own cycle.
-bool s_in_slice = false;
-int32_t s_slice = 0;
 
 bool enabled() { return ws_ports[WS_PORT_SERIAL_STATUS] & kEnable; }
 bool send_empty() { return enabled() && !port.sending; }
 
-uint64_t now() {
-    if (!s_in_slice) return port.now;
-    const int64_t ran = int64_t(s_slice) - ws_cpu_cycles;
-    return port.now + uint64_t(ran > 0 ? ran : 0);
-}
-
 uint64_t next_arrival() {
     return port.next_in < port.queued ? port.frame_start + port.in_cycle[port.next_in] : kNever;
-}
-
-uint64_t next_event() {
-    const uint64_t arrival = next_arrival();
-    const uint64_t sent = port.sending ? port.send_done : kNever;
-    return arrival < sent ? arrival : sent;
 }
 
 // Bytes that arrive while the port is off are lost, as on a cable.
@@ -70,27 +55,30 @@ void finish_send() {
     if (s_sent) s_sent(s_user, port.out_byte, uint32_t(at < UINT32_MAX ? at : UINT32_MAX));
 }
 
-// Everything due by `port.now`, in time order.
-void run_events() {
+}  // namespace
+
+void ws_serial_catch_up(uint64_t now) {
     if (!port.sending && port.next_in >= port.queued) return;  // the usual case: nothing on the wire
     bool changed = false;
     for (;;) {
         const uint64_t arrival = next_arrival();
         const uint64_t sent = port.sending ? port.send_done : kNever;
-        if (sent <= arrival && sent <= port.now) finish_send();
-        else if (arrival < sent && arrival <= port.now) receive(port.in_byte[port.next_in++]);
+        if (sent <= arrival && sent <= now) finish_send();
+        else if (arrival < sent && arrival <= now) receive(port.in_byte[port.next_in++]);
         else break;
         changed = true;
     }
     if (changed) ws_irq_update();
 }
 
-}  // namespace
-
-void ws_serial_reset() {
-    port = WsSerialState{};
-    s_in_slice = false;
+uint64_t ws_serial_next_event() {
+    if (!port.sending && port.next_in >= port.queued) return kNever;
+    const uint64_t arrival = next_arrival();
+    const uint64_t sent = port.sending ? port.send_done : kNever;
+    return arrival < sent ? arrival : sent;
 }
+
+void ws_serial_reset() { port = WsSerialState{}; }
 
 void ws_serial_set_output(void (*sent)(void*, uint8_t, uint32_t), void* user) {
     s_sent = sent;
@@ -114,7 +102,7 @@ void ws_serial_port_write(uint8_t p, uint8_t value) {
         if (enabled() && !(port.sending && kWriteWhileBusyDropped)) {
             port.sending = 1;
             port.out_byte = value;
-            port.send_done = now() + ((ws_ports[WS_PORT_SERIAL_STATUS] & kFast) ? kByteCyclesFast : kByteCyclesSlow);
+            port.send_done = ws_driver_clock() + ((ws_ports[WS_PORT_SERIAL_STATUS] & kFast) ? kByteCyclesFast : kByteCyclesSlow);
         }
     } else {
         ws_ports[WS_PORT_SERIAL_STATUS] = value;
@@ -129,30 +117,13 @@ uint8_t ws_serial_levels() {
                    ((port.status & kReceived) ? 1u << WS_INT_SERIAL_RECV : 0u));
 }
 
-int32_t ws_serial_slice_begin(int32_t budget) {
-    int32_t slice = budget;
-    if (port.sending || port.next_in < port.queued) {
-        run_events();
-        const uint64_t next = next_event();
-        if (next != kNever && next - port.now < uint64_t(budget)) slice = int32_t(next - port.now);
-    }
-    s_in_slice = true;
-    s_slice = slice;
-    return slice;
-}
-
-void ws_serial_slice_end(int32_t used) {
-    s_in_slice = false;
-    if (used > 0) port.now += uint64_t(used);
-    run_events();
-}
-
 void ws_serial_end_frame() {
-    run_events();
+    const uint64_t now = ws_driver_clock();
+    ws_serial_catch_up(now);
     while (port.next_in < port.queued) receive(port.in_byte[port.next_in++]);
     port.queued = 0;
     port.next_in = 0;
-    port.frame_start = port.now;
+    port.frame_start = now;
     ws_irq_update();
 }
 

@@ -1,6 +1,5 @@
 // Serial port through its ports and its clock, over the fake machine: the
-// CPU's slices are run by hand (each uses exactly its length) or by the
-// driver on the fake CPU.
+// clock is moved by hand, or by the driver on the fake CPU.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -38,16 +37,16 @@ class Serial : public ::testing::Test {
   static uint8_t in(uint8_t port) {
     return ws_serial_owns_port(port) ? ws_serial_port_read(port) : ws_irq_port_read(port);
   }
-  // `cycles` of CPU time; returns the slices the port cut it into.
-  static std::vector<int32_t> run(int32_t cycles) {
-    std::vector<int32_t> slices;
-    while (cycles > 0) {
-      const int32_t slice = ws_serial_slice_begin(cycles);
-      ws_serial_slice_end(slice);
-      slices.push_back(slice);
-      cycles -= slice;
+  // `cycles` of the driver's clock, stopping at each of the port's events
+  // as the driver does.
+  static void run(int64_t cycles) {
+    const uint64_t end = ws_machine.driver.clock + uint64_t(cycles);
+    for (uint64_t next = ws_serial_next_event(); next <= end; next = ws_serial_next_event()) {
+      ws_machine.driver.clock = next;
+      ws_serial_catch_up(next);
     }
-    return slices;
+    ws_machine.driver.clock = end;
+    ws_serial_catch_up(end);
   }
 
   std::vector<std::pair<uint8_t, uint32_t>> sent_;
@@ -76,7 +75,10 @@ TEST_F(Serial, SendIsALevelRequestTimedInCycles) {
     out(0xB6, 0x01);
     EXPECT_EQ(in(0xB4), 0);
     EXPECT_EQ(in(0xB3), c.control);
-    EXPECT_EQ(run(c.byte + 50), (std::vector<int32_t>{c.byte, 50})) << "the slice ends when the byte is out";
+    run(c.byte - 1);
+    EXPECT_EQ(in(0xB3), c.control) << "one cycle short of a byte-time";
+    EXPECT_EQ(in(0xB4), 0);
+    run(1);
     EXPECT_EQ(in(0xB3), c.control | 0x04);
     EXPECT_EQ(in(0xB4), 0x01);
     EXPECT_EQ(sent_, (std::vector<std::pair<uint8_t, uint32_t>>{{0x55, 100 + c.byte}}));
@@ -118,15 +120,15 @@ TEST_F(Serial, BytesArriveOnTheirCycleAndAnUnreadOneIsOverrun) {
   ASSERT_EQ(ws_serial_arrive(0xC3, 120), 1);  // never before the one queued ahead of it
   ASSERT_EQ(ws_serial_arrive(0xD4, 400), 1);
 
-  EXPECT_EQ(run(99), (std::vector<int32_t>{99}));
+  run(99);
   EXPECT_EQ(in(0xB3), 0x84);
   EXPECT_EQ(in(0xB4), 0);
-  EXPECT_EQ(run(50), (std::vector<int32_t>{1, 49}));
+  run(50);
   EXPECT_EQ(in(0xB3), 0x85) << "a byte waits";
   EXPECT_EQ(in(0xB4), 0x08);
   out(0xB6, 0x08);
   EXPECT_EQ(in(0xB4), 0x08) << "still asserting";
-  EXPECT_EQ(run(1), (std::vector<int32_t>{1}));
+  run(1);
   EXPECT_EQ(in(0xB3), 0x87) << "two more came before it was read";
   EXPECT_EQ(in(0xB1), 0xC3) << "the last one received";
   EXPECT_EQ(in(0xB3), 0x86);
@@ -171,13 +173,13 @@ TEST_F(Serial, APortThatIsOffLosesWhatArrivesAndTheQueueIsBounded) {
   EXPECT_EQ(in(0xB1), 0x5A);
 }
 
-// The driver gives the CPU the same halves of a line unless a byte is due
-// inside one: then it stops the CPU there first.
-TEST_F(Serial, TheDriverStopsTheCpuWhereAByteArrives) {
+// The driver gives the CPU the same halves of a line unless the port has an
+// event inside one: then it stops the CPU there first.
+TEST_F(Serial, TheDriverStopsTheCpuWhereABytesArrivesOrLeaves) {
   ws_ports[0x16] = 0x9E;
   ws_ports[0x03] = 0xFF;
   std::vector<uint16_t> frame(WS_SCREEN_WIDTH * WS_SCREEN_HEIGHT);
-  out(0xB3, 0x80);
+  out(0xB3, 0xC0);
   ws_run_line(frame.data(), 0);
   EXPECT_EQ(fake::budgets, (std::vector<int32_t>{128, 128}));
   ASSERT_EQ(ws_serial_arrive(0x42, 456), 1);
@@ -185,6 +187,20 @@ TEST_F(Serial, TheDriverStopsTheCpuWhereAByteArrives) {
   ws_run_line(frame.data(), 0);
   EXPECT_EQ(fake::budgets, (std::vector<int32_t>{128, 72, 56}));
   EXPECT_EQ(in(0xB1), 0x42);
+
+  // Written at cycle 600 (the third line's 88th), out 800 cycles later, in
+  // the sixth line (cycle 1400 = 5 x 256 + 120).
+  ws_machine.driver.clock += 88;
+  out(0xB1, 0x99);
+  ws_machine.driver.clock -= 88;
+  fake::budgets.clear();
+  for (int line = 0; line < 3; ++line) ws_run_line(frame.data(), 0);
+  EXPECT_EQ(fake::budgets, (std::vector<int32_t>(6, 128)));
+  EXPECT_TRUE(sent_.empty());
+  fake::budgets.clear();
+  ws_run_line(frame.data(), 0);
+  EXPECT_EQ(fake::budgets, (std::vector<int32_t>{120, 8, 128}));
+  EXPECT_EQ(sent_, (std::vector<std::pair<uint8_t, uint32_t>>{{0x99, 1400}}));
 }
 
 }  // namespace
