@@ -10,6 +10,8 @@ build=$(cd "${1:?usage: tools/hashes.sh BUILD_DIR [FRAMES]}" && pwd)
 frames=${2:-1200}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Nobody's key map or settings: the runs see only what they are given.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 carts=$(find "$build/cartridges" "$build/tests/carts" -maxdepth 1 \( -name '*.ws' -o -name '*.wsc' \) | sort)
 [ -n "$carts" ] || { echo "hashes.sh: no cartridges under $build" >&2; exit 1; }
 for cart in $carts; do
@@ -23,8 +25,10 @@ for cart in $carts; do
   done
   # The application: engine frames at 75 a second on a virtual clock, some
   # of them running two console frames, and its own sound and picture path.
-  (cd "$work" && "$build/app/zebwin" --headless --frames "$frames" --save-dir "$work/saves" \
-      --wav "$work/out.wav" --screenshot "$work/out.png" "$cart" >/dev/null)
-  echo "$name app wav $(sha256sum < "$work/out.wav" | cut -c1-16) screen $(sha256sum < "$work/out.png" | cut -c1-16)"
-  rm -rf "$work/saves" "$work/out.wav" "$work/out.png"
+  for model in mono color; do
+    (cd "$work" && "$build/app/zebwin" --headless --model "$model" --frames "$frames" --save-dir "$work/saves" \
+        --wav "$work/out.wav" --screenshot "$work/out.png" "$cart" >/dev/null)
+    echo "$name $model app wav $(sha256sum < "$work/out.wav" | cut -c1-16) screen $(sha256sum < "$work/out.png" | cut -c1-16)"
+    rm -rf "$work/saves" "$work/out.wav" "$work/out.png"
+  done
 done
