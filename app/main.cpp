@@ -60,9 +60,16 @@ int RunBenchmark(HostInstance* instance, int64_t frames, bool drawEveryFrame, co
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const double fps = static_cast<double>(frames) / seconds;
+    // On a shared machine the clock also counts the time others had the
+    // processor; the process's own processor time does not.
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::printf("zebwin benchmark: %lld console frames in %.3f s\n", static_cast<long long>(frames), seconds);
     std::printf("  %.1f console frames per second, %.1f x the console's %.2f\n", fps, fps / kConsoleFps,
                 kConsoleFps);
+    if (cpu > 0)
+        std::printf("  %.1f x on the %.3f s of processor time it used\n", static_cast<double>(frames) / cpu / kConsoleFps,
+                    cpu);
     std::printf("  peak resident memory %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }
