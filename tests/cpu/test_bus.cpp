@@ -1,4 +1,4 @@
-// The four bus calls of the CPU on a flat 1 MiB memory (addresses wrap at
+// The five bus calls of the CPU on a flat 1 MiB memory (addresses wrap at
 // 20 bits) and a 256-byte port array (port numbers use their low 8 bits).
 #include "test_bus.h"
 
@@ -33,6 +33,9 @@ uint8_t ws_mem_read8_slow(uint32_t address) {
   record('r', address, v);
   return v;
 }
+
+// Every access answers in one cycle.
+int32_t ws_mem_wait_cycles(uint32_t, int) { return 0; }
 
 void ws_mem_write8_slow(uint32_t address, uint8_t value) {
   test_mem[address & 0xFFFFF] = value;
