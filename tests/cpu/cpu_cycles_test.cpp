@@ -238,3 +238,65 @@ TEST_F(CpuTest, WordsAtOddAddressesCostOneMore) {
     EXPECT_EQ(step(), c.cost) << c.name;
   }
 }
+
+// A one-register address waits a cycle when the instruction just before
+// wrote its register, whichever way it wrote it; LEA, two-register
+// addresses and a register written earlier do not wait.
+TEST_F(CpuTest, AddressRegisterWrittenJustBefore) {
+  const struct { const char* name; std::vector<uint8_t> before, reader; int cost; } cases[] = {
+      {"INC SI; MOV AL,[SI]", {0x46}, {0x8A, 0x04}, 1 + 1},
+      {"ADD SI,2; MOV AL,[SI]", {0x83, 0xC6, 0x02}, {0x8A, 0x04}, 1 + 1},
+      {"ADD SI,AX; MOV AL,[SI]", {0x01, 0xC6}, {0x8A, 0x04}, 1 + 1},
+      {"MOV SI,AX; MOV AL,[SI]", {0x8B, 0xF0}, {0x8A, 0x04}, 1 + 1},
+      {"MOV SI,imm; MOV AL,[SI]", {0xBE, 0x10, 0x00}, {0x8A, 0x04}, 1 + 1},
+      {"POP SI; MOV AL,[SI]", {0x5E}, {0x8A, 0x04}, 1 + 1},
+      {"XCHG AX,SI; MOV AL,[SI]", {0x96}, {0x8A, 0x04}, 1 + 1},
+      {"SHL SI,1; MOV AL,[SI]", {0xD1, 0xE6}, {0x8A, 0x04}, 1 + 1},
+      {"LEA SI,[BX]; MOV AL,[SI]", {0x8D, 0x37}, {0x8A, 0x04}, 1 + 1},
+      {"LODSB; MOV AL,[SI]", {0xAC}, {0x8A, 0x04}, 1 + 1},
+      {"MOVSB; MOV AL,[DI]", {0xA4}, {0x8A, 0x05}, 1 + 1},
+      {"MOV BL,imm; MOV AL,[BX]", {0xB3, 0x10}, {0x8A, 0x07}, 1 + 1},
+      {"MOV BH,AL; MOV AL,[BX]", {0x88, 0xC7}, {0x8A, 0x07}, 1 + 1},
+      {"MOV BP,SP; MOV AL,[BP+0]", {0x8B, 0xEC}, {0x8A, 0x46, 0x00}, 1 + 1},
+      {"POPA; MOV AL,[BX]", {0x61}, {0x8A, 0x07}, 1 + 1},
+      {"ADD SI,2; MOV [SI],AL", {0x83, 0xC6, 0x02}, {0x88, 0x04}, 1 + 1},
+      {"ADD BX,2; INC byte [BX]", {0x83, 0xC3, 0x02}, {0xFE, 0x07}, 3 + 1},
+      {"STOSB; MOV AL,[SI]: SI not written", {0xAA}, {0x8A, 0x04}, 1},
+      {"CMP SI,AX; MOV AL,[SI]: compared, not written", {0x39, 0xC6}, {0x8A, 0x04}, 1},
+      {"MOV AX,SI; MOV AL,[SI]: read, not written", {0x8B, 0xC6}, {0x8A, 0x04}, 1},
+      {"INC DI; MOV AL,[SI]", {0x47}, {0x8A, 0x04}, 1},
+      {"ADD SI,2; MOV AL,[disp]", {0x83, 0xC6, 0x02}, {0x8A, 0x06, 0x10, 0x00}, 1},
+      {"ADD SI,2; MOV AL,[BX+SI]: two registers", {0x83, 0xC6, 0x02}, {0x8A, 0x00}, 1 + 2},
+      {"ADD SI,2; LEA AX,[SI]: no access", {0x83, 0xC6, 0x02}, {0x8D, 0x04}, 1},
+      {"ADD SI,2; LEA AX,[BX+SI]", {0x83, 0xC6, 0x02}, {0x8D, 0x00}, 1 + 1},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    reg(WS_BX) = 0x0010;
+    reg(WS_SI) = 0x0020;
+    reg(WS_DI) = 0x0030;
+    load(c.before);
+    step();
+    load(c.reader);
+    EXPECT_EQ(step(), c.cost) << c.name;
+  }
+  // A register written before the instruction before does not wait.
+  SetUp();
+  load({0x46, 0x90, 0x8A, 0x04});  // INC SI; NOP; MOV AL,[SI]
+  step();
+  step();
+  EXPECT_EQ(step(), 1);
+}
+
+// An interrupt entry stands between an instruction and the handler's
+// first: that one does not wait for what the interrupted one wrote.
+TEST_F(CpuTest, AddressAfterAnInterruptEntryDoesNotWait) {
+  put16(0x40, 0x0200);
+  put16(0x42, kCS);
+  load_at(phys(kCS, 0x0200), {0x8A, 0x04});  // handler: MOV AL,[SI]
+  load({0x46});                              // INC SI
+  set_flags(kIF);
+  step();
+  ws_cpu_interrupt(0x40);
+  EXPECT_EQ(step(), 1);
+}

@@ -226,3 +226,29 @@ TEST_F(TimingTest, HardwareInterruptLoop) {
   ws_irq.vector = 0x20;
   EXPECT_EQ(run_loop({0x90, 0xFB, 0xB0, 0x00}), hardware_cycles(293));
 }
+
+// The window's cycle is charged by the time a port access can see the
+// count: JMP short to an even or odd target, NOPs, then IN AL,imm, whose
+// second byte is past the window or not.
+TEST_F(CpuTest, FetchWindowCycleIsCountedBeforeAPortAccess) {
+  const struct { const char* name; uint8_t jump; int nops; int used_at_in; } cases[] = {
+      {"IN inside the window", 0x02, 2, 4 + 2},
+      {"IN's operand past it", 0x02, 3, 4 + 3 + 1},
+      {"odd target: one byte less", 0x03, 2, 4 + 1 + 2 + 1},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    std::vector<uint8_t> code = {0xEB, c.jump};
+    code.resize(code.size() + c.jump, 0xCC);
+    code.insert(code.end(), size_t(c.nops), 0x90);
+    code.push_back(0xE4);  // IN AL,0x10
+    code.push_back(0x10);
+    load(code);
+    test_bus_logging = true;
+    ws_cpu_run(100);
+    int used = -1;
+    for (const BusEvent& e : test_bus_log)
+      if (e.kind == 'i') used = 100 - e.cycles;
+    EXPECT_EQ(used, c.used_at_in) << c.name;
+  }
+}

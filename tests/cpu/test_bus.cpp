@@ -21,7 +21,7 @@ void test_bus_reset() {
 }
 
 static void record(char kind, uint32_t address, uint8_t value) {
-  if (test_bus_logging) test_bus_log.push_back({kind, address, value});
+  if (test_bus_logging) test_bus_log.push_back({kind, address, value, ws_cpu_cycles});
 }
 
 // Every page null: each access reaches the functions below and is logged.
