@@ -229,7 +229,7 @@ start:
     pop sp
     LT_LOOP_END
 
-    TIMED bound bx, [DATA]                  ; 71: BOUND, in range
+    TIMED bound ax, [bx]                    ; 71: BOUND, in range (bounds 0, 0)
     ROW 0x0000, 0x7FFF                      ; 72: BOUND, register form, in range
     LT_LOOP_START
     db 0x62, 0xDF
@@ -441,6 +441,56 @@ start:
     TIMED_N {add di, 2}, {mov al, [si]}       ; 137: another register written
     TIMED_N {add bx, 2}, {mov al, [bx + si]}  ; 138
     TIMED_N {add bx, 2}, {lea ax, [bx + si]}  ; 139
+
+    ; ---- 140-: more of the console's table ---------------------------------
+    ROW                                     ; 140: POPA, CX put back in its slot
+    pusha                                   ; the slots hold the row's registers
+    add sp, 16
+    LT_LOOP_START
+    mov bp, sp
+    sub sp, 16
+    mov [bp - 4], cx
+    popa
+    LT_LOOP_END
+    TIMED_N {push ax}, {db 0x8F, 0xC0}      ; 141: PUSH AX; POP AX (8F C0)
+    ROW                                     ; 142: INC CX; LOOP
+    LT_LOOP_START
+    inc cx
+    loop .loop_target
+    nop
+.loop_target:
+    LT_LOOP_END
+    ROW                                     ; 143: INC CX; CMP AX,AX; LOOPE
+    LT_LOOP_START
+    inc cx
+    cmp ax, ax
+    loope .loope_target
+    nop
+.loope_target:
+    LT_LOOP_END
+    ROW                                     ; 144: INC CX; LOOPNE
+    LT_LOOP_START
+    inc cx
+    loopne .loopne_target
+    nop
+.loopne_target:
+    LT_LOOP_END
+    ROW                                     ; 145: STC; JC
+    LT_LOOP_START
+    stc
+    jc .jc_target
+    nop
+.jc_target:
+    LT_LOOP_END
+    TIMED cbw                               ; 146
+    TIMED cwd                               ; 147
+    TIMED mov bx, 0x1234                    ; 148
+    TIMED mov ax, [DATA]                    ; 149
+    TIMED mov [DATA], ax                    ; 150
+    TIMED mov byte [DATA], 1                ; 151
+    TIMED test al, [DATA]                   ; 152
+    TIMED_N {push 0x1234}, {pop di}         ; 153
+    TIMED lds ax, [bx + si]                 ; 154
 
     mov sp, STACK_TOP
     mov word [DONE], DONE_MARK
