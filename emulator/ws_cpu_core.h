@@ -246,9 +246,10 @@ inline void ws_cpu_two_register_discount(uint8_t m) {
 // A taken branch loads the two aligned words at its target as part of its
 // cost (an odd target uses three of the four bytes); the first fetch past
 // them costs one cycle. Rather than test every fetch, the cycle is charged
-// when it can be seen: at the next control transfer, before a port access
-// and when a run ends. Execution has gone past the window when bytes up to
-// IP - 1 were fetched and IP - 1 is at or beyond its end.
+// when it can be seen: at the next control transfer, before a port access,
+// when a repeated string instruction starts and when a run ends. Execution
+// has gone past the window when bytes up to IP - 1 were fetched and IP - 1
+// is at or beyond its end.
 inline void ws_cpu_settle_window() {
   if (__builtin_expect(ws_cpu.ip > ws_cpu.window_end, 0)) {
     ws_cpu_cycles -= 1;

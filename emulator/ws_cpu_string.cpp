@@ -123,6 +123,7 @@ inline bool end_condition() {
 // taken there returns to the whole instruction.
 template <RepKind KIND, StringOp OP, bool W>
 void repeat(uint16_t first_prefix) {
+  ws_cpu_settle_window();  // the budget test below sees the whole count
   uint16_t n = ws_cpu.regs.w[WS_CX];
   if (!ws_cpu.rep_resumed) ws_cpu_cycles -= kRepSetupCost;
   ws_cpu.rep_resumed = 0;
@@ -132,7 +133,6 @@ void repeat(uint16_t first_prefix) {
     --n;
     if (ends_early<OP>() && end_condition<KIND>()) break;
     if (ws_cpu_cycles < 0 && n != 0) {
-      ws_cpu_settle_window();
       ws_cpu.ip = first_prefix;
       ws_cpu.rep_resumed = 1;
       break;
