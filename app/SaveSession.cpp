@@ -6,14 +6,13 @@
 #include "CommandLine.h"
 #include "ConsoleView.h"
 #include "Input.h"
-#include "StateFile.h"
+#include "MachineState.h"
 #include "ws.h"
 
 namespace {
 
 // Larger than any record this machine has; a bigger file is not a state.
 constexpr size_t kMaxStateBytes = 16u << 20;
-constexpr int kMaxSections = 32;
 
 void Tell(const std::string& text) {
     if (!text.empty()) std::fprintf(stderr, "zebwin: %s\n", text.c_str());
@@ -26,14 +25,6 @@ std::string CartridgeName(const std::string& path) {
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
     return name.empty() ? std::string("cartridge") : name;
-}
-
-int Model() { return ws_machine.system.color ? 1 : 0; }
-
-int Sections(WsStateSection* ws, StateSection* out) {
-    const int count = ws_state_sections(ws, kMaxSections);
-    for (int i = 0; i < count; ++i) out[i] = StateSection{ws[i].name, ws[i].data, ws[i].size};
-    return count;
 }
 
 }  // namespace
@@ -66,8 +57,7 @@ void SaveSession::Start(const std::string& romPath) {
     if (!enabled_ || started_) return;
     started_ = true;
     name_ = CartridgeName(romPath);
-    cartCrc_ = Crc32(ws_rom, ws_rom ? ws_rom_size : 0);
-    cartSize_ = ws_rom ? ws_rom_size : 0;
+    identity_ = CurrentStateIdentity();
 
     std::string error;
     saveDirOk_ = PrepareFolder(saveDir_, &error);
@@ -79,8 +69,8 @@ void SaveSession::Start(const std::string& romPath) {
     Tell(message);
     message.clear();
     const WsMemoryView eeprom = ws_console_eeprom();
-    const char* file = Model() ? "/console-color.eeprom" : "/console-mono.eeprom";
-    if (eeprom.size > 0) console_.Open(saveDir_ + file, eeprom.data, eeprom.size, &message);
+    if (eeprom.size > 0)
+        console_.Open(saveDir_ + "/" + ConsoleEepromFileName(identity_.model), eeprom.data, eeprom.size, &message);
     Tell(message);
     if (!saveDirOk_) {
         battery_.KeepReadOnly();
@@ -135,10 +125,7 @@ bool SaveSession::SaveState() {
     if (!started_) return false;
     const std::string label = "State " + std::to_string(slot_);
     std::string error;
-    WsStateSection ws[kMaxSections];
-    StateSection sections[kMaxSections];
-    const int count = Sections(ws, sections);
-    const std::vector<uint8_t> bytes = EncodeState({uint32_t(Model()), cartCrc_, cartSize_}, sections, count);
+    const std::vector<uint8_t> bytes = SaveMachineState(identity_);
     if (!WriteFileAtomic(StatePath(slot_), bytes.data(), bytes.size(), &error)) {
         Say(label + " not saved");
         Tell(label + " not saved: " + error);
@@ -159,17 +146,12 @@ bool SaveSession::LoadState() {
         Say(label + " is empty");
         return false;
     }
-    WsStateSection ws[kMaxSections];
-    StateSection sections[kMaxSections];
-    const int count = Sections(ws, sections);
     if (read == ReadResult::TooLarge) error = "too large for a state file";
-    if (read != ReadResult::Ok ||
-        !DecodeState(bytes, {uint32_t(Model()), cartCrc_, cartSize_}, sections, count, &error)) {
+    if (read != ReadResult::Ok || !LoadMachineState(bytes, identity_, &error)) {
         Say(label + " not loaded");
         Tell(label + " not loaded from " + path + ": " + error);
         return false;
     }
-    ws_record_changed();
     Say(label + " loaded");
     return true;
 }
