@@ -235,8 +235,8 @@ void enter_interrupt(uint32_t vector_address, int cost) {
 }
 
 // After an instruction that began with TF set or in a shadow: the shadow
-// ends, unless that instruction loaded SS and so shadows one more, and
-// the trap follows a stepped instruction.
+// ends, unless that instruction opened another (it loaded SS), and the
+// trap follows a stepped instruction.
 [[gnu::noinline]] void after_marked_instruction(uint8_t began) {
   if (began & kWsCpuShadow) {
     if (ws_cpu.trap_flag & kWsCpuShadowAgain) {
@@ -311,6 +311,7 @@ int32_t ws_cpu_run(int32_t budget) {
     if (__builtin_expect(ws_irq.request & ws_cpu.irq_enable, 0)) take_hardware_interrupt();
     // Single step: an instruction that began with TF set is followed by
     // INT 1 (so the POPF that sets TF runs one more instruction first).
+    // The same byte marks an instruction that runs in a shadow.
     const uint8_t marks = ws_cpu.trap_flag;
     ++ws_cpu.stamp;
     ws_cpu_op_table[ws_cpu_fetch8()]();

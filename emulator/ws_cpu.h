@@ -23,7 +23,7 @@ struct ws_cpu_record {
   int32_t zero_val;      // ZF: zero
   uint32_t carry_val;    // CF: nonzero
   int32_t parity_val;    // PF: ws_cpu_parity[low byte]
-  uint8_t trap_flag;      // bit 0 TF; bits 1-2 the interrupt shadow (ws_cpu.cpp)
+  uint8_t trap_flag;      // bit 0 TF; bits 1-2 the interrupt shadow (ws_cpu_core.h)
   uint8_t int_flag;
   uint8_t dir_flag;
   uint8_t mul_latch;     // CF/OF of the last multiply; some divides copy it

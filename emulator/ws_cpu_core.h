@@ -257,7 +257,8 @@ inline void ws_cpu_settle_window() {
   }
 }
 
-// Every control transfer.
+// Every control transfer: the branches through ws_cpu_jump, IRET itself
+// (an odd return address costs it nothing more).
 inline void ws_cpu_open_window(uint16_t ip) {
   ws_cpu_settle_window();
   ws_cpu.ip = ip;
@@ -281,7 +282,7 @@ void ws_cpu_raise(uint32_t vector, int cost);
 // taken. The opening instruction marks the next one in trap_flag, which the
 // run loop reads before every instruction anyway; IF itself is untouched.
 constexpr uint8_t kWsCpuShadow = 0x02;       // this or the next instruction runs shadowed
-constexpr uint8_t kWsCpuShadowAgain = 0x04;  // the shadowed one loaded SS: one more
+constexpr uint8_t kWsCpuShadowAgain = 0x04;  // the shadowed one opened another: one more
 
 inline void ws_cpu_open_shadow() {
   ws_cpu.irq_enable = 0;
