@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AudioSync.h"
+#include "LinkSession.h"
 #include "PlayOptions.h"
 
 class CommandLine;
@@ -28,6 +29,8 @@ struct AppOptions {
     std::string saveDir;    // empty: the default save folder
     std::string stateDir;   // empty: the save folder
     AudioOptions audio;
+    LinkOptions link;
+    std::string frameHashes;  // empty: none written
 
     void Register(CommandLine* commandLine);
     // Queues the held keys as key messages of the run's input script.
@@ -39,6 +42,10 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* out, std:
 
 // Host virtual-key code for a script name (UP, 0, ESCAPE, OK, ...), or 0.
 uint32_t VirtualKeyFromName(const std::string& name);
+
+// The largest scale up to `scale` at which a width x height window fits a
+// desktop of the given size; 1 when none does.
+int ScaleThatFits(int scale, int width, int height, int desktopWidth, int desktopHeight);
 
 // Checks the words that are not options: at most one cartridge path.
 bool CheckPositional(const std::vector<std::string>& words, std::string* error);

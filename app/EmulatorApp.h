@@ -1,12 +1,16 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "Archive.h"
 #include "AudioSync.h"
+#include "ConfigFile.h"
 #include "ConsoleView.h"
 #include "Engine.h"
 #include "InputMap.h"
+#include "LinkSession.h"
 #include "PlayOptions.h"
 #include "Rect.h"
 #include "SaveSession.h"
@@ -24,6 +28,10 @@ constexpr int kMaxFramesPerUpdate = 10;
 constexpr int kFastForwardSpeed = 8;
 // How long an on-screen message stays.
 constexpr uint32_t kMessageUs = 2000000;
+// The range keys 3 and 4 move the CPU's cycles per line in: from the
+// fewest the driver runs to four times the console's 256.
+constexpr int kMinCyclesPerLine = 16;
+constexpr int kMaxCyclesPerLine = 1024;
 
 // The engine's application: loads a cartridge, runs the machine in real
 // time and shows its picture scaled into the whole screen.
@@ -54,6 +62,11 @@ public:
     // Before Init: the sound options; the record must outlive the
     // application, which sets its `failed` when the capture fails.
     void SetAudioOptions(AudioOptions* options) { audioOptions = options; }
+    // Before Init: the serial cable to another zebwin.
+    void SetLinkOptions(const LinkOptions& options) { linkOptions = options; }
+    // Before Init: the hash of every console frame's picture goes to this
+    // file, one a line (every frame is then drawn).
+    void SetFrameHashes(const std::string& path) { frameHashPath = path; }
 
     int Init() override;
     void Exit() override;
@@ -89,11 +102,16 @@ public:
     const Texture* FrameTexture() const { return texture; }
     const Rect& DestRect() const { return destRect; }
 
+    // Joined to another console in lockstep: whatever turns this console's
+    // time back (a state, rewind, run-ahead) would split the two timelines.
+    bool Linked() const { return link.Linked(); }
+    const LinkSession& Link() const { return link; }
     bool Paused() const { return paused; }
     bool FastForwarding() const { return fastForward; }
     ViewTurn Turn() const { return turn; }
     const InputMap& Keys() const { return inputMap; }
-    // The on-screen message shown now, or empty.
+    // The on-screen message shown now ("paused" stays while paused), or
+    // empty.
     std::string MessageAt(uint32_t nowUs) const;
     // The last screenshot written, or empty.
     const std::string& LastScreenshot() const { return lastScreenshot; }
@@ -105,19 +123,41 @@ private:
     void SoundKeys();
     void SoundCheck();
     void StopSound();
-    // After a successful ws_init: reset the machine and start the clock.
+    // zebwin.ini's key map and settings, its problems told.
+    void LoadConfig();
+    // The cartridge file (an archive's first cartridge); false with why.
+    bool ReadCartridge(const char* path, CartridgeImage* image, std::string* why);
+    // The model chosen on the command line, in zebwin.ini, else the Color.
+    int Model() const;
+    // Powers the console on with the image, read from path, on the chosen
+    // model.
+    bool PowerOn(const CartridgeImage& image, const char* path, std::string* why);
+    // After a successful PowerOn: reset the machine and start the clock.
     void StartMachine();
     // The key map, the picture's turn and pausing for a new cartridge.
     void StartPlay(bool atStart);
     void PollHotKeys();
     void ShowPicture();
+    // --integer-scale or zebwin.ini's integer_scale.
+    bool IntegerScale() const;
+    // Keys 3 and 4: the CPU's cycles per line, kept in range and shown.
+    void StepCyclesPerLine(int step);
     void Message(const std::string& text);
     void TakeScreenshot();
     void SetPaused(bool on, const char* why);
     bool UnboundEnterKeyHeld() const;
+    // The cable and the frame hashes (LinkPlay.cpp).
+    bool StartLink();
+    void StopLink();
+    bool StartFrameHashes();
+    void ShowLinkNews();
+    // Before each console frame: true once the other console's bytes for it
+    // are here (a virtual clock waits for them; a real one only briefly).
+    bool LinkFrameReady(bool first, uint32_t now);
+    int LinkLimit(int frames) const;
+    void HashFrame();
 
     const char* romPath;
-    int32_t systemSelect;
     int32_t colorScheme;
     int32_t started;
     int32_t rotated;
@@ -142,6 +182,7 @@ private:
     uint64_t consoleFramesSkipped = 0;
 
     PlayOptions play;
+    IniSettings settings;
     InputMap inputMap;
     std::string configPath;
     std::string droppedRom;
@@ -161,4 +202,10 @@ private:
     SaveSession saves;
     AudioOptions* audioOptions = nullptr;
     AudioSync audioSync;
+    LinkOptions linkOptions;
+    LinkSession link;
+    uint32_t linkStallSince = 0;
+    bool linkStalled = false;
+    std::string frameHashPath;
+    std::FILE* frameHashes = nullptr;
 };

@@ -1,9 +1,11 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "AppOptions.h"
 #include "CommandLine.h"
@@ -16,14 +18,19 @@ constexpr double kConsoleFps = 1000000.0 / kConsoleFrameUs;
 
 const char* const kControls =
     "\n"
+    "The cartridge may be packed in a .zip, .7z or .gz: its first .ws or .wsc plays.\n"
     "Console buttons: arrow keys = X pad, W/D/S/A = Y pad, 0 = A, 1 = B, Escape = START.\n"
     "Also X = A, Z = B; game controllers: D-pad or left stick = X pad, right stick = Y pad,\n"
     "  south = A, east = B, start. A game held vertically steers with the Y pad: the\n"
     "  arrows and the D-pad keep steering, W/D/S/A work its X pad buttons.\n"
-    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit, M = mute,\n"
-    "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
-    "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
+    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line (16 to 1024), 9 = reset and quit,\n"
+    "  M = mute, P = pause, Tab (held) = fast-forward, . = one frame while paused,\n"
+    "  R = turn the picture, F11 or Alt+Enter = fullscreen, F12 = screenshot.\n"
+    "$XDG_CONFIG_HOME/zebwin/zebwin.ini: [keyboard] and [controller] keys; [settings] model,\n"
+    "  fast_forward_toggle (Tab switches), integer_scale, owner_name, owner_birthday\n"
+    "  (YYYY-MM-DD), owner_sex (male, female), owner_blood_type (A, B, O, AB).\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
+    "Link cable: one zebwin runs with --link-listen PORT, the other with --link HOST:PORT.\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
 // One line, as every failure the user sees; --help has the rest.
@@ -59,6 +66,26 @@ int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom,
     return 0;
 }
 
+// The window at --scale N, or at the largest scale the desktop has room
+// for, kept on the desktop.
+void PlaceScaledWindow(int asked) {
+    const int w1 = HostEntry::screenWidth, h1 = HostEntry::screenHeight;
+    HostRect desk;
+    const bool known = HostUi::DesktopArea(HostEntry::mainWindow, &desk);
+    const int scale =
+        known ? ScaleThatFits(asked, w1, h1, desk.right - desk.left, desk.bottom - desk.top) : asked;
+    if (scale < asked)
+        std::fprintf(stderr, "zebwin: --scale %d does not fit the %d x %d screen; using %d\n", asked,
+                     desk.right - desk.left, desk.bottom - desk.top, scale);
+    const int w = w1 * scale, h = h1 * scale;
+    int x = 400, y = 300;
+    if (known) {
+        x = std::max<int>(desk.left, std::min<int>(x, desk.right - w));
+        y = std::max<int>(desk.top, std::min<int>(y, desk.bottom - h));
+    }
+    HostUi::MoveWindow(HostEntry::mainWindow, x, y, w, h);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +106,11 @@ int main(int argc, char** argv) {
         std::fputs(AppVersionText(), stdout);
         return 0;
     }
+    std::vector<std::string> settingProblems;
+    app.link.LoadSettings(ConfigFilePath(), &settingProblems);
+    for (const std::string& p : settingProblems)
+        std::fprintf(stderr, "zebwin: %s: %s\n", ConfigFilePath().c_str(), p.c_str());
+    if (!app.link.Check(&error)) return UsageError(error);
     HostInstance instance;
     if (!host.Apply(&instance, &error)) return UsageError(error);
     app.Apply(&instance);
@@ -94,10 +126,10 @@ int main(int argc, char** argv) {
         emulator->SetConfigPath(ConfigFilePath());
         emulator->SetSaveFolders(app.saveDir, app.stateDir);
         emulator->SetAudioOptions(&app.audio);
+        emulator->SetLinkOptions(app.link);
+        emulator->SetFrameHashes(app.frameHashes);
         // The engine's screen stays 320 x 240; the window shows it scaled.
-        if (app.scale > 1)
-            HostUi::MoveWindow(HostEntry::mainWindow, 400, 300, HostEntry::screenWidth * app.scale,
-                               HostEntry::screenHeight * app.scale);
+        if (app.scale > 1) PlaceScaledWindow(app.scale);
         return emulator;
     };
     const int code = WinMain(&instance, nullptr, "", 1);
