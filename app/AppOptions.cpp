@@ -120,6 +120,7 @@ void AppOptions::Register(CommandLine* commandLine) {
     RegisterSaveOptions(commandLine, &saveDir, &stateDir);
     audio.Register(commandLine);
     play.Register(commandLine);
+    timeline.Register(commandLine);
 }
 
 void AppOptions::Apply(HostInstance* instance) const {

@@ -5,6 +5,7 @@
 
 #include "AudioSync.h"
 #include "PlayOptions.h"
+#include "Timeline.h"
 
 class CommandLine;
 struct HostInstance;
@@ -28,6 +29,7 @@ struct AppOptions {
     std::string saveDir;    // empty: the default save folder
     std::string stateDir;   // empty: the save folder
     AudioOptions audio;
+    TimelineOptions timeline;
 
     void Register(CommandLine* commandLine);
     // Queues the held keys as key messages of the run's input script.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Draw2D.h"
+#include "Ghosting.h"
 #include "Input.h"
 #include "Pixel.h"
 #include "os_log.h"
@@ -103,6 +104,7 @@ void EmulatorApp::StartMachine() {
     ws_set_system(systemSelect);
     ws_set_color_scheme(colorScheme);
     ws_reset();
+    RestartTimeline();
     std::memset(frameBuffer, 0, sizeof frameBuffer);
     saves.Start(romPath);
     frameCount = 0;
@@ -118,9 +120,9 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     SoundKeys();
     PollHotKeys();
     // Fast-forward outruns the device: the clock paces it and its samples
-    // are left out of the device's queue.
+    // are left out of the device's queue. Rewinding is silent: the clock too.
     audioSync.SetFastForward(fastForward);
-    const bool soundPaced = audioSync.Paced() && !fastForward;
+    const bool soundPaced = audioSync.Paced() && !fastForward && !rewinding;
 
     // The console's own rate: whole frames owed since lastRunTime, 13,250 us
     // each unless the game changed the frame's length (port 0x16). The
@@ -169,13 +171,11 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
 
     // Buttons held now act in this update's frames.
     ReadButtons();
-    for (int i = 1; i < run; ++i) RunConsoleFrame(0);
-    RunConsoleFrame(1);
+    RunBatch(run);
     SoundCheck();
 
     frameCount++;
     if (flatOut && consoleFramesRun >= flatOutFrames) Quit();
-    ConvertFrame();
     ShowPicture();
 }
 
@@ -185,6 +185,7 @@ void EmulatorApp::ShowPicture() {
 }
 
 void EmulatorApp::RunConsoleFrame(int render) {
+    history.BeforeFrame();
     ws_run_frame(render);
     consoleFramesRun++;
     saves.Frame();
@@ -208,12 +209,14 @@ void EmulatorApp::ReadButtons() {
     }
     // A state loaded while paused is shown at once: its picture is part of it.
     if (saves.Keys(*input)) {
+        RestartTimeline();
         ConvertFrame();
         viewChanged = true;
     }
     if (input->IsKeyHeld(KEY_9)) {
         saves.Reset();
         ws_reset();
+        RestartTimeline();
         Quit();
     }
     ws_set_buttons(vertical ? VerticalButtons(buttons) : buttons);
@@ -225,7 +228,18 @@ void EmulatorApp::ReadButtons() {
     if (input->IsKeyHeld(KEY_8)) LogPrint("KeyClick KEY_8 \n");
 }
 
-void EmulatorApp::ConvertFrame() { ConvertPixels(ws_frame_buffer(), frameBuffer, kConsoleWidth * kConsoleHeight); }
+void EmulatorApp::ConvertFrame() { ConvertFrom(ws_frame_buffer()); }
+
+void EmulatorApp::ConvertFrom(const uint16_t* rgb555) {
+    constexpr size_t kPixels = kConsoleWidth * kConsoleHeight;
+    if (!timeline.lcdGhosting || ghostFresh) {
+        ConvertPixels(rgb555, frameBuffer, kPixels);
+    } else {
+        ConvertPixels(rgb555, freshPixels, kPixels);
+        BlendGhost(freshPixels, frameBuffer, kPixels);
+    }
+    ghostFresh = false;
+}
 
 void EmulatorApp::ConvertPixels(const uint16_t* rgb555, uint16_t* rgb565, size_t count) {
     for (size_t i = 0; i < count; ++i) {

@@ -9,8 +9,11 @@
 #include "InputMap.h"
 #include "PlayOptions.h"
 #include "Rect.h"
+#include "RewindHistory.h"
+#include "RunAhead.h"
 #include "SaveSession.h"
 #include "Texture.h"
+#include "Timeline.h"
 #include "ws.h"
 
 // The console's picture and its real refresh: 159 lines of 256 cycles at
@@ -54,6 +57,8 @@ public:
     // Before Init: the sound options; the record must outlive the
     // application, which sets its `failed` when the capture fails.
     void SetAudioOptions(AudioOptions* options) { audioOptions = options; }
+    // Before Init: rewind, run-ahead and ghosting as the command line says.
+    void SetTimelineOptions(const TimelineOptions& options) { timelineOptions = options; }
 
     int Init() override;
     void Exit() override;
@@ -69,8 +74,10 @@ public:
     // RunFrames at a given clock reading; the Update slot passes os_time_us.
     void RunFramesAt(uint32_t nowUs);
     void ReadButtons();
-    // The console's last picture into frameBuffer, RGB555 to RGB565.
+    // The console's last picture into frameBuffer, RGB555 to RGB565,
+    // blended with the one shown before when LCD ghosting is on.
     void ConvertFrame();
+    void ConvertFrom(const uint16_t* rgb555);
     static void ConvertPixels(const uint16_t* rgb555, uint16_t* rgb565, size_t count);
 
     bool Started() const { return started != 0; }
@@ -97,6 +104,10 @@ public:
     std::string MessageAt(uint32_t nowUs) const;
     // The last screenshot written, or empty.
     const std::string& LastScreenshot() const { return lastScreenshot; }
+    // Rewind, run-ahead and ghosting as resolved at the cartridge's start.
+    const TimelineOptions& Timeline() const { return timeline; }
+    const RewindHistory& History() const { return history; }
+    bool Rewinding() const { return rewinding; }
 
 private:
     void RunConsoleFrame(int render);
@@ -110,6 +121,16 @@ private:
     // The key map, the picture's turn and pausing for a new cartridge.
     void StartPlay(bool atStart);
     void PollHotKeys();
+    // Timeline.cpp: the options at a cartridge's start, the rewind key, and
+    // an update's frames run forward (and ahead) or backward.
+    void StartTimeline();
+    void RestartTimeline();
+    void PollRewindKey();
+    void RunBatch(int frames);
+    void StepBackPaused();
+    // True while the console shares its timeline with another one (a link
+    // cable): rewind and run-ahead would split the two.
+    bool TimelineShared() const;
     void ShowPicture();
     void Message(const std::string& text);
     void TakeScreenshot();
@@ -161,4 +182,13 @@ private:
     SaveSession saves;
     AudioOptions* audioOptions = nullptr;
     AudioSync audioSync;
+
+    TimelineOptions timelineOptions;  // the command line's
+    TimelineOptions timeline;         // in force
+    RewindHistory history;
+    RunAhead ahead;
+    bool rewindHeld = false;
+    bool rewinding = false;
+    bool ghostFresh = true;  // the next picture starts the ghost afresh
+    uint16_t freshPixels[kConsoleWidth * kConsoleHeight] = {};
 };

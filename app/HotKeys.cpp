@@ -28,14 +28,20 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 void EmulatorApp::StartPlay(bool atStart) {
+    TimelineOptions chosen = timelineOptions;
     if (!configPath.empty()) {
         std::vector<std::string> problems;
         inputMap.Load(configPath, &problems);
+        for (const IniSetting& s : inputMap.Settings())
+            if (!chosen.TakeSetting(s, &problems))
+                problems.push_back(std::to_string(s.line) + ": unknown setting '" + s.name + "'");
         for (const std::string& p : problems) {
             std::fprintf(stderr, "zebwin: %s:%s\n", configPath.c_str(), p.c_str());
             LogPrint("config: %s:%s\n", configPath.c_str(), p.c_str());
         }
     }
+    timeline = chosen.Resolved();
+    StartTimeline();
     vertical = rotated != 0;
     turnChosen = false;
     turn = TurnFor(play.rotate, vertical);
@@ -158,6 +164,7 @@ void EmulatorApp::PollHotKeys() {
     const bool fast = inputMap.Held(*input, Action::FastForward);
     if (fast && !fastForward) Message("fast-forward x" + std::to_string(kFastForwardSpeed));
     fastForward = fast;
+    PollRewindKey();
 
     // Games that switch between held vertically and horizontally.
     const bool nowVertical = FollowOrientationIcons(vertical, ws_ports[WS_PORT_LCD_ICONS]);

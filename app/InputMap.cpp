@@ -15,7 +15,7 @@ namespace {
 
 const char* const kActionNames[kActionCount] = {
     "x1", "x2", "x3", "x4", "a", "b", "start", "y1", "y2", "y3", "y4",
-    "pause", "fast_forward", "frame_advance", "fullscreen", "screenshot", "rotate",
+    "pause", "fast_forward", "frame_advance", "fullscreen", "screenshot", "rotate", "rewind",
 };
 
 // A stick pushed this far counts as the matching D-pad direction.
@@ -98,9 +98,13 @@ struct InputMapLoader {
             Problem(r, std::string("'") + name + "' has no value (expected NAME = VALUE)");
             return 1;
         }
+        if (sec == "settings") {
+            m->settings.push_back(IniSetting{name, Trim(value), r->line});
+            return 1;
+        }
         const bool keyboard = sec == "keyboard", controller = sec == "controller";
         if (!keyboard && !controller) {
-            Problem(r, "section [" + sec + "] is not [keyboard] or [controller]");
+            Problem(r, "section [" + sec + "] is not [keyboard], [controller] or [settings]");
             return 1;
         }
         const int action = ActionFromName(name);
@@ -161,6 +165,7 @@ InputMap::InputMap() {
     set(A::Fullscreen, {HostVk::F1 + 10}, {});
     set(A::Screenshot, {HostVk::F1 + 11}, {});
     set(A::Rotate, {letter + ('R' - 'A')}, {});
+    set(A::Rewind, {HostVk::Back}, {PAD_LEFTSHOULDER});
 }
 
 void InputMap::Load(const std::string& path, std::vector<std::string>* problems) {
@@ -179,6 +184,7 @@ void InputMap::LoadText(const std::string& text, std::vector<std::string>* probl
     reader.text = &text;
     reader.map = this;
     reader.problems = problems;
+    settings.clear();
     // Lines without '=' reach the handler, which reports them by number.
     const bool noValue = ini_allow_no_value;
     ini_allow_no_value = true;

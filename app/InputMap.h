@@ -9,7 +9,7 @@ class Input;
 // printed on it held horizontally, and the player's hot keys.
 enum class Action : int {
     X1, X2, X3, X4, A, B, Start, Y1, Y2, Y3, Y4,
-    Pause, FastForward, FrameAdvance, Fullscreen, Screenshot, Rotate,
+    Pause, FastForward, FrameAdvance, Fullscreen, Screenshot, Rotate, Rewind,
     Count
 };
 constexpr int kActionCount = static_cast<int>(Action::Count);
@@ -22,6 +22,13 @@ constexpr int kConsoleActionCount = static_cast<int>(Action::Y4) + 1;
 //   pause = P              fast_forward = rightshoulder
 // A listed action takes exactly the keys given (none when the value is
 // empty). Left stick pushes count as x1-x4, right stick pushes as y1-y4.
+// The file's [settings] lines are kept as they are for their owners.
+struct IniSetting {
+    std::string name;
+    std::string value;
+    int line;
+};
+
 class InputMap {
 public:
     InputMap();  // the defaults
@@ -45,11 +52,14 @@ public:
     const std::vector<int>& PadButtons(Action action) const { return pad[static_cast<int>(action)]; }
 
     static const char* ActionName(Action action);
+    // The [settings] lines of the files read, in order.
+    const std::vector<IniSetting>& Settings() const { return settings; }
 
 private:
     friend struct InputMapLoader;
     std::vector<uint32_t> keys[kActionCount];
     std::vector<int> pad[kActionCount];
+    std::vector<IniSetting> settings;
 };
 
 // $XDG_CONFIG_HOME/zebwin/zebwin.ini, with ~/.config when the variable is

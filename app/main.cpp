@@ -23,6 +23,7 @@ const char* const kControls =
     "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit, M = mute,\n"
     "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
     "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
+    "Rewind: hold Backspace (controller: left shoulder) to run the game backwards.\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
@@ -33,14 +34,16 @@ int UsageError(const std::string& why) {
 }
 
 // Console frames flat out on the headless host, timed on the real clock.
-int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom, AudioOptions* audio) {
+int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom, AudioOptions* audio,
+                 const TimelineOptions& timeline) {
     instance->backend = HostBackend::Headless;
     instance->frameLimit = -1;
-    instance->createApp = [frames, &rom, audio](const HostContext& context) -> Engine* {
+    instance->createApp = [frames, &rom, audio, timeline](const HostContext& context) -> Engine* {
         EmulatorApp* app = new (std::nothrow) EmulatorApp(context);
         if (!app) return nullptr;
         if (!rom.empty()) app->SetRomPath(rom.c_str());
         app->SetAudioOptions(audio);
+        app->SetTimelineOptions(timeline);
         app->SetFlatOut(static_cast<uint64_t>(frames));
         return app;
     };
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
     if (!host.Apply(&instance, &error)) return UsageError(error);
     app.Apply(&instance);
     const std::string rom = commandLine.positional.empty() ? std::string() : commandLine.positional[0];
-    if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom, &app.audio);
+    if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom, &app.audio, app.timeline);
 
     instance.createApp = [&app, &rom](const HostContext& context) -> Engine* {
         EmulatorApp* emulator = new (std::nothrow) EmulatorApp(context);
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
         emulator->SetConfigPath(ConfigFilePath());
         emulator->SetSaveFolders(app.saveDir, app.stateDir);
         emulator->SetAudioOptions(&app.audio);
+        emulator->SetTimelineOptions(app.timeline);
         // The engine's screen stays 320 x 240; the window shows it scaled.
         if (app.scale > 1)
             HostUi::MoveWindow(HostEntry::mainWindow, 400, 300, HostEntry::screenWidth * app.scale,

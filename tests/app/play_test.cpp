@@ -285,7 +285,7 @@ TEST_F(PlayTest, ConfigFileRemapsKeysAndReportsBadLinesByNumber) {
     EXPECT_EQ(err, "zebwin: " + file + ":5: unknown action 'jump'\n" +
                    "zebwin: " + file + ":9: unknown controller button 'trigger'\n" +
                    "zebwin: " + file + ":10: 'no value here' has no value (expected NAME = VALUE)\n" +
-                   "zebwin: " + file + ":12: section [mouse] is not [keyboard] or [controller]\n" +
+                   "zebwin: " + file + ":12: section [mouse] is not [keyboard], [controller] or [settings]\n" +
                    "zebwin: " + file + ":15: longer than 198 characters; the rest is ignored\n" +
                    "zebwin: " + file + ":13: not a [section] or NAME = VALUE line\n");
     const InputMap& map = app.Keys();

@@ -1,0 +1,181 @@
+// Rewind, run-ahead and LCD ghosting: their options, and EmulatorApp's
+// side of them (the history itself is frontend/RewindHistory).
+#include "Timeline.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "CommandLine.h"
+#include "EmulatorApp.h"
+#include "InputMap.h"
+
+namespace {
+
+// A whole decimal number in [lo, hi] and nothing else.
+bool ParseWhole(const std::string& text, int lo, int hi, int* out) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool ParseYesNo(const std::string& text, int* out) {
+    std::string lower;
+    for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower == "yes" || lower == "on" || lower == "true" || lower == "1") *out = 1;
+    else if (lower == "no" || lower == "off" || lower == "false" || lower == "0") *out = 0;
+    else return false;
+    return true;
+}
+
+std::string Range(int lo, int hi) { return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi); }
+
+}  // namespace
+
+void TimelineOptions::Register(CommandLine* commandLine) {
+    auto number = [](int lo, int hi, int* out) {
+        return [lo, hi, out](const char* value, std::string* error) {
+            if (ParseWhole(value, lo, hi, out)) return true;
+            *error = "expected " + Range(lo, hi) + ", got '" + value + "'";
+            return false;
+        };
+    };
+    commandLine->Add("rewind-seconds", "N",
+                     "keep the last N seconds for rewind (hold Backspace), 0 to 600\n"
+                     "                        (default 60; 0 turns rewind off)",
+                     number(0, kMaxRewindSeconds, &rewindSeconds));
+    commandLine->Add("run-ahead", "N",
+                     "show the game N frames ahead of its real timeline, 0 to 3 (default 0),\n"
+                     "                        to hide N frames of the game's own input lag",
+                     number(0, 3, &runAhead));
+    commandLine->Add("lcd-ghosting", nullptr, "blend each picture with the ones shown before, as the slow LCD does",
+                     [this](const char*, std::string*) {
+                         lcdGhosting = 1;
+                         return true;
+                     });
+}
+
+bool TimelineOptions::TakeSetting(const IniSetting& setting, std::vector<std::string>* problems) {
+    int value = 0;
+    int* field = nullptr;
+    bool ok = false;
+    std::string expected;
+    if (setting.name == "rewind_seconds") {
+        field = &rewindSeconds;
+        ok = ParseWhole(setting.value, 0, kMaxRewindSeconds, &value);
+        expected = Range(0, kMaxRewindSeconds);
+    } else if (setting.name == "run_ahead") {
+        field = &runAhead;
+        ok = ParseWhole(setting.value, 0, 3, &value);
+        expected = Range(0, 3);
+    } else if (setting.name == "lcd_ghosting") {
+        field = &lcdGhosting;
+        ok = ParseYesNo(setting.value, &value);
+        expected = "yes or no";
+    } else {
+        return false;
+    }
+    if (!ok) {
+        if (problems)
+            problems->push_back(std::to_string(setting.line) + ": " + setting.name + " must be " + expected + ", not '" +
+                                setting.value + "'");
+    } else if (*field < 0) {
+        *field = value;  // the command line comes first
+    }
+    return true;
+}
+
+TimelineOptions TimelineOptions::Resolved() const {
+    TimelineOptions o = *this;
+    if (o.rewindSeconds < 0) o.rewindSeconds = kDefaultRewindSeconds;
+    if (o.runAhead < 0) o.runAhead = 0;
+    if (o.lcdGhosting < 0) o.lcdGhosting = 0;
+    return o;
+}
+
+// The application's side.
+
+// No link cable exists yet: nothing shares the timeline. When one does, it
+// answers here, and rewind and run-ahead stop while it is connected.
+bool EmulatorApp::TimelineShared() const { return false; }
+
+void EmulatorApp::StartTimeline() {
+    const int seconds = std::max(0, timeline.rewindSeconds);
+    const uint32_t frames = static_cast<uint32_t>(uint64_t(seconds) * 1000000 / kConsoleFrameUs);
+    const size_t minutes = std::max(1, (seconds + 59) / 60);
+    history.Configure(frames, minutes * TimelineOptions::kBytesPerMinute);
+    RestartTimeline();
+}
+
+// Another cartridge, a reset or a loaded state: the past and the picture on
+// screen belong to another timeline.
+void EmulatorApp::RestartTimeline() {
+    history.Clear();
+    ghostFresh = true;
+}
+
+void EmulatorApp::PollRewindKey() {
+    const bool held = inputMap.Held(*input, Action::Rewind);
+    const bool pressed = held && !rewindHeld;
+    rewindHeld = held;
+    rewinding = false;
+    if (!held) return;
+    if (!history.Enabled() || TimelineShared()) {
+        if (pressed) Message(history.Enabled() ? "no rewind while linked" : "rewind is off (--rewind-seconds 0)");
+        return;
+    }
+    if (paused) {
+        if (pressed) StepBackPaused();
+        return;
+    }
+    if (pressed) Message("rewinding");
+    rewinding = true;
+}
+
+void EmulatorApp::StepBackPaused() {
+    audioSync.SetSilent(true);
+    const bool moved = history.StepBack(true);
+    audioSync.SetSilent(false);
+    if (!moved) {
+        Message("rewind: no older frame kept");
+        return;
+    }
+    saves.Frame();
+    ConvertFrame();
+    viewChanged = true;
+}
+
+void EmulatorApp::RunBatch(int frames) {
+    if (rewinding) {
+        // One frame back for each frame of time, the last one drawn. The
+        // save session goes on ticking: battery memory brought back is a
+        // change it writes, as after a loaded state.
+        const int steps = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(frames), history.Frames()));
+        audioSync.SetSilent(true);
+        for (int i = 1; i <= steps; ++i) {
+            history.StepBack(i == steps);
+            saves.Frame();
+        }
+        audioSync.SetSilent(false);
+        if (steps < frames) Message("rewind: no older frame kept");
+        if (steps > 0) ConvertFrame();
+        return;
+    }
+    for (int i = 1; i < frames; ++i) RunConsoleFrame(0);
+    // Drawn even when run-ahead shows another picture: a state saved now
+    // keeps the real one.
+    RunConsoleFrame(1);
+    if (timeline.runAhead > 0 && !TimelineShared()) {
+        audioSync.SetSilent(true);
+        const uint16_t* picture = ahead.Run(timeline.runAhead);
+        audioSync.SetSilent(false);
+        ConvertFrom(picture);
+    } else {
+        ConvertFrame();
+    }
+}
