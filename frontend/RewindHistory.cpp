@@ -142,8 +142,10 @@ void RewindHistory::Evict() {
 }
 
 uint32_t RewindHistory::Frames() const {
-    if (!started_ || pending_.empty()) return 0;
-    return static_cast<uint32_t>(segments_.size() * kKeyInterval + pending_.size() - 1);
+    // The oldest frame one can step back to is the one after the oldest
+    // record: a step always runs at least one frame again.
+    const size_t span = started_ ? segments_.size() * kKeyInterval + pending_.size() : 0;
+    return span > 0 ? static_cast<uint32_t>(span - 1) : 0;
 }
 
 size_t RewindHistory::Bytes() const {
