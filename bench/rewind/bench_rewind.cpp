@@ -6,7 +6,9 @@
 // For the CPU-bound cartridge, the demo and a game that writes its SRAM in
 // every frame: console frames per second without and with the history
 // (60 s, 64 MiB), the capture's share of the frame time, the history's
-// memory after the run; then frames per second with run-ahead 0 to 3.
+// memory after the run; then frames per second with run-ahead 0 to 3 and
+// what one copy of the machine and its return cost. The demo is played with
+// its buttons changing, so that its ball moves and its colours change.
 // Figures are the median of five runs.
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "MachineSnapshot.h"
 #include "RewindHistory.h"
 #include "RunAhead.h"
 #include "ws.h"
@@ -24,6 +27,30 @@ namespace {
 constexpr double kConsoleFps = double(WS_CPU_HZ) / (WS_CYCLES_PER_LINE * WS_LINES_PER_FRAME);
 constexpr int kRuns = 5;
 constexpr size_t kMiB = size_t(1) << 20;
+
+// Round and round the pad, A now and then, B more seldom.
+uint32_t ButtonsAt(long f) {
+    static const int kPad[4] = {WS_BUTTON_X2, WS_BUTTON_X3, WS_BUTTON_X4, WS_BUTTON_X1};
+    uint32_t held = 1u << kPad[(f / 60) % 4];
+    if (f % 90 < 5) held |= 1u << WS_BUTTON_A;
+    if (f % 150 < 5) held |= 1u << WS_BUTTON_B;
+    return held;
+}
+
+// Microseconds for one copy of the machine and putting it back.
+double CopyUs(const std::string& path) {
+    if (!ws_load_file(path.c_str(), WS_MODEL_AUTO)) return -1;
+    ws_run_frame(1);
+    MachineSnapshot snapshot;
+    constexpr int kCopies = 2000;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCopies; ++i) {
+        snapshot.Save();
+        snapshot.Restore();
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(t1 - t0).count() / kCopies;
+}
 
 struct Run {
     double fps;
@@ -39,6 +66,7 @@ Run Measure(const std::string& path, long frames, int mode) {
     if (mode == 0) history.Configure(static_cast<uint32_t>(60 * kConsoleFps + 0.5), 64 * kMiB);
     const auto t0 = std::chrono::steady_clock::now();
     for (long f = 0; f < frames; ++f) {
+        ws_set_buttons(ButtonsAt(f));
         if (mode == 0) history.BeforeFrame();
         ws_run_frame(1);
         if (mode > 0) ahead.Run(mode);
@@ -92,7 +120,7 @@ int main(int argc, char** argv) {
                     100.0 * costUs / (1e6 / off.fps), double(on.bytes) / double(kMiB), on.frames);
     }
     std::printf("\nrun-ahead: console frames per second (x the console's 75.47)\n");
-    std::printf("%-13s %16s %16s %16s %16s\n", "cartridge", "0", "1", "2", "3");
+    std::printf("%-13s %16s %16s %16s %16s %9s\n", "cartridge", "0", "1", "2", "3", "copy us");
     for (const char* cart : carts) {
         const std::string path = std::string(ZEB_CARTRIDGE_DIR) + "/" + cart;
         std::printf("%-13s", cart);
@@ -100,7 +128,7 @@ int main(int argc, char** argv) {
             const Run r = Median(path, frames, n == 0 ? -1 : n);
             std::printf(" %9.1f (%4.0f)", r.fps, r.fps / kConsoleFps);
         }
-        std::printf("\n");
+        std::printf(" %9.1f\n", CopyUs(path));
     }
     return 0;
 }
