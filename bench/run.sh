@@ -28,7 +28,7 @@ if run draw2d; then
   "$BUILD/bench/draw2d/bench_draw2d" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 fi
 if run rewind; then
-  echo "== rewind's history and run-ahead on the machine alone, every frame drawn, median of 5"
+  echo "== rewind's history and run-ahead on the machine alone, every frame drawn, fastest of 5"
   "$BUILD/bench/rewind/bench_rewind"
 fi
 if run app; then

@@ -9,8 +9,8 @@
 // memory after the run; then frames per second with run-ahead 0 to 3 and
 // what one copy of the machine and its return cost. The demo is played with
 // its buttons changing, so that its ball moves and its colours change.
-// Figures are the median of five runs.
-#include <algorithm>
+// Figures are the fastest of five runs; the capture's share is the time spent
+// in it against a frame's time without it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,30 +56,41 @@ struct Run {
     double fps;
     size_t bytes;
     uint32_t frames;
+    double captureUs;  // time spent keeping the history, per frame
 };
 
 // mode: -1 plain, 0 history, 1-3 run-ahead frames.
 Run Measure(const std::string& path, long frames, int mode) {
-    if (!ws_load_file(path.c_str(), WS_MODEL_AUTO)) return {-1, 0, 0};
+    if (!ws_load_file(path.c_str(), WS_MODEL_AUTO)) return {-1, 0, 0, 0};
     RewindHistory history;
     RunAhead ahead;
     if (mode == 0) history.Configure(static_cast<uint32_t>(60 * kConsoleFps + 0.5), 64 * kMiB);
+    std::chrono::steady_clock::duration capture{};
     const auto t0 = std::chrono::steady_clock::now();
     for (long f = 0; f < frames; ++f) {
         ws_set_buttons(ButtonsAt(f));
-        if (mode == 0) history.BeforeFrame();
+        if (mode == 0) {
+            const auto c0 = std::chrono::steady_clock::now();
+            history.BeforeFrame();
+            capture += std::chrono::steady_clock::now() - c0;
+        }
         ws_run_frame(1);
         if (mode > 0) ahead.Run(mode);
     }
     const auto t1 = std::chrono::steady_clock::now();
-    return {double(frames) / std::chrono::duration<double>(t1 - t0).count(), history.Bytes(), history.Frames()};
+    return {double(frames) / std::chrono::duration<double>(t1 - t0).count(), history.Bytes(), history.Frames(),
+            std::chrono::duration<double, std::micro>(capture).count() / double(frames)};
 }
 
-Run Median(const std::string& path, long frames, int mode) {
-    std::vector<Run> runs;
-    for (int r = 0; r < kRuns; ++r) runs.push_back(Measure(path, frames, mode));
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.fps < b.fps; });
-    return runs[kRuns / 2];
+// The fastest of five runs: on a shared machine the others mostly measure
+// the neighbours.
+Run Best(const std::string& path, long frames, int mode) {
+    Run best = Measure(path, frames, mode);
+    for (int r = 1; r < kRuns; ++r) {
+        const Run run = Measure(path, frames, mode);
+        if (run.fps > best.fps) best = run;
+    }
+    return best;
 }
 
 }  // namespace
@@ -105,19 +116,19 @@ int main(int argc, char** argv) {
     }
     const char* carts[] = {"cpubench.ws", "demo.ws", "sramframe.ws"};
     std::printf("rewind: %ld frames, history of 60 s and at most 64 MiB\n", frames);
-    std::printf("%-13s %12s %12s %9s %9s %10s %8s\n", "cartridge", "off fr/s", "on fr/s", "us/frame", "share",
+    std::printf("%-13s %12s %12s %11s %9s %10s %8s\n", "cartridge", "off fr/s", "on fr/s", "capture us", "share",
                 "memory", "steps");
     for (const char* cart : carts) {
         const std::string path = std::string(ZEB_CARTRIDGE_DIR) + "/" + cart;
-        const Run off = Median(path, frames, -1);
-        const Run on = Median(path, frames, 0);
+        const Run off = Best(path, frames, -1);
+        const Run on = Best(path, frames, 0);
         if (off.fps < 0 || on.fps < 0) {
             std::fprintf(stderr, "cannot load %s\n", path.c_str());
             return 1;
         }
-        const double costUs = 1e6 / on.fps - 1e6 / off.fps;
-        std::printf("%-13s %12.1f %12.1f %9.2f %8.1f%% %6.1f MiB %8u\n", cart, off.fps, on.fps, costUs,
-                    100.0 * costUs / (1e6 / off.fps), double(on.bytes) / double(kMiB), on.frames);
+        // The capture's own time against a frame's without it.
+        std::printf("%-13s %12.1f %12.1f %11.2f %8.1f%% %6.1f MiB %8u\n", cart, off.fps, on.fps, on.captureUs,
+                    100.0 * on.captureUs / (1e6 / off.fps), double(on.bytes) / double(kMiB), on.frames);
     }
     std::printf("\nrun-ahead: console frames per second (x the console's 75.47)\n");
     std::printf("%-13s %16s %16s %16s %16s %9s\n", "cartridge", "0", "1", "2", "3", "copy us");
@@ -125,7 +136,7 @@ int main(int argc, char** argv) {
         const std::string path = std::string(ZEB_CARTRIDGE_DIR) + "/" + cart;
         std::printf("%-13s", cart);
         for (int n = 0; n <= RunAhead::kMaxFrames; ++n) {
-            const Run r = Median(path, frames, n == 0 ? -1 : n);
+            const Run r = Best(path, frames, n == 0 ? -1 : n);
             std::printf(" %9.1f (%4.0f)", r.fps, r.fps / kConsoleFps);
         }
         std::printf(" %9.1f\n", CopyUs(path));
