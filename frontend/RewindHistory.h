@@ -25,8 +25,11 @@ public:
     static constexpr int kKeyInterval = 16;
     static constexpr size_t kBlock = MachineSnapshot::kAlign;
 
-    // At most maxFrames steps back and maxBytes of memory in all (the
-    // oldest frames go first to stay within it); 0 frames turns it off.
+    // At least maxFrames steps back (up to kKeyInterval more) unless
+    // maxBytes of memory in all would not hold them: the oldest frames go
+    // first to stay within it. The newest record and its working copy stay
+    // whatever the limit, so it should hold a few records. 0 frames turns
+    // the history off and frees its memory.
     void Configure(uint32_t maxFrames, size_t maxBytes);
     bool Enabled() const { return maxFrames_ > 0; }
     // Forgets everything: the machine was reset or replaced (a loaded state,
