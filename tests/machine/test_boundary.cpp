@@ -131,7 +131,8 @@ TEST(Boundary, LiveSectionsLeaveOutOnlyUnreachableBatteryMemory) {
             saved.emplace_back(p, p + live[i].size);
         }
         const std::vector<uint64_t> after = run(50);
-        for (int i = 0; i < liveCount; ++i) std::memcpy(live[i].data, saved[i].data(), saved[i].size());
+        for (int i = 0; i < liveCount; ++i)
+            if (!saved[i].empty()) std::memcpy(live[i].data, saved[i].data(), saved[i].size());
         ws_record_changed();
         EXPECT_EQ(run(50), after);
     }
