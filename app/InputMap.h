@@ -22,23 +22,13 @@ constexpr int kConsoleActionCount = static_cast<int>(Action::Y4) + 1;
 //   pause = P              fast_forward = rightshoulder
 // A listed action takes exactly the keys given (none when the value is
 // empty). Left stick pushes count as x1-x4, right stick pushes as y1-y4.
-// The file's [settings] lines are kept as they are for their owners.
-struct IniSetting {
-    std::string name;
-    std::string value;
-    int line;
-};
-
 class InputMap {
 public:
     InputMap();  // the defaults
 
-    // Reads the file over the current bindings. A missing file changes
-    // nothing and is no problem; every bad line is skipped and described
-    // in problems as "LINE: why".
-    void Load(const std::string& path, std::vector<std::string>* problems);
-    // The same from text, for tests and the loader.
-    void LoadText(const std::string& text, std::vector<std::string>* problems);
+    // One line of [keyboard] (or of [controller]): the action takes exactly
+    // the listed keys. Empty, or why the line is refused (nothing changes).
+    std::string Bind(bool controller, const std::string& name, const char* value);
 
     bool Held(const Input& input, Action action) const;
     // The key went down since the last engine frame (controller buttons
@@ -52,14 +42,10 @@ public:
     const std::vector<int>& PadButtons(Action action) const { return pad[static_cast<int>(action)]; }
 
     static const char* ActionName(Action action);
-    // The [settings] lines of the files read, in order.
-    const std::vector<IniSetting>& Settings() const { return settings; }
 
 private:
-    friend struct InputMapLoader;
     std::vector<uint32_t> keys[kActionCount];
     std::vector<int> pad[kActionCount];
-    std::vector<IniSetting> settings;
 };
 
 // $XDG_CONFIG_HOME/zebwin/zebwin.ini, with ~/.config when the variable is

@@ -8,13 +8,16 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "ConfigFile.h"
 #include "EmulatorApp.h"
-#include "InputMap.h"
 
 namespace {
 
-// A whole decimal number in [lo, hi] and nothing else.
-bool ParseWhole(const std::string& text, int lo, int hi, int* out) {
+std::string Range(int lo, int hi) { return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi); }
+
+}  // namespace
+
+bool ParseWholeNumber(const std::string& text, int lo, int hi, int* out) {
     if (text.empty() || text[0] < '0' || text[0] > '9') return false;
     errno = 0;
     char* end = nullptr;
@@ -24,23 +27,10 @@ bool ParseWhole(const std::string& text, int lo, int hi, int* out) {
     return true;
 }
 
-bool ParseYesNo(const std::string& text, int* out) {
-    std::string lower;
-    for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower == "yes" || lower == "on" || lower == "true" || lower == "1") *out = 1;
-    else if (lower == "no" || lower == "off" || lower == "false" || lower == "0") *out = 0;
-    else return false;
-    return true;
-}
-
-std::string Range(int lo, int hi) { return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi); }
-
-}  // namespace
-
 void TimelineOptions::Register(CommandLine* commandLine) {
     auto number = [](int lo, int hi, int* out) {
         return [lo, hi, out](const char* value, std::string* error) {
-            if (ParseWhole(value, lo, hi, out)) return true;
+            if (ParseWholeNumber(value, lo, hi, out)) return true;
             *error = "expected " + Range(lo, hi) + ", got '" + value + "'";
             return false;
         };
@@ -52,7 +42,7 @@ void TimelineOptions::Register(CommandLine* commandLine) {
     commandLine->Add("run-ahead", "N",
                      "show the game N frames ahead of its real timeline, 0 to 3 (default 0),\n"
                      "                        to hide N frames of the game's own input lag",
-                     number(0, 3, &runAhead));
+                     number(0, kMaxRunAhead, &runAhead));
     commandLine->Add("lcd-ghosting", nullptr, "blend each picture with the ones shown before, as the slow LCD does",
                      [this](const char*, std::string*) {
                          lcdGhosting = 1;
@@ -60,41 +50,14 @@ void TimelineOptions::Register(CommandLine* commandLine) {
                      });
 }
 
-bool TimelineOptions::TakeSetting(const IniSetting& setting, std::vector<std::string>* problems) {
-    int value = 0;
-    int* field = nullptr;
-    bool ok = false;
-    std::string expected;
-    if (setting.name == "rewind_seconds") {
-        field = &rewindSeconds;
-        ok = ParseWhole(setting.value, 0, kMaxRewindSeconds, &value);
-        expected = Range(0, kMaxRewindSeconds);
-    } else if (setting.name == "run_ahead") {
-        field = &runAhead;
-        ok = ParseWhole(setting.value, 0, 3, &value);
-        expected = Range(0, 3);
-    } else if (setting.name == "lcd_ghosting") {
-        field = &lcdGhosting;
-        ok = ParseYesNo(setting.value, &value);
-        expected = "yes or no";
-    } else {
-        return false;
-    }
-    if (!ok) {
-        if (problems)
-            problems->push_back(std::to_string(setting.line) + ": " + setting.name + " must be " + expected + ", not '" +
-                                setting.value + "'");
-    } else if (*field < 0) {
-        *field = value;  // the command line comes first
-    }
-    return true;
-}
-
-TimelineOptions TimelineOptions::Resolved() const {
+TimelineOptions TimelineOptions::Resolved(const IniSettings& file) const {
+    auto pick = [](int given, int fromFile, int otherwise) {
+        return given >= 0 ? given : fromFile >= 0 ? fromFile : otherwise;
+    };
     TimelineOptions o = *this;
-    if (o.rewindSeconds < 0) o.rewindSeconds = kDefaultRewindSeconds;
-    if (o.runAhead < 0) o.runAhead = 0;
-    if (o.lcdGhosting < 0) o.lcdGhosting = 0;
+    o.rewindSeconds = pick(rewindSeconds, file.rewindSeconds, kDefaultRewindSeconds);
+    o.runAhead = pick(runAhead, file.runAhead, 0);
+    o.lcdGhosting = pick(lcdGhosting, file.lcdGhosting, 0);
     return o;
 }
 

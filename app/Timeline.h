@@ -7,30 +7,30 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include <vector>
 
 class CommandLine;
-struct IniSetting;
+struct IniSettings;
 
 struct TimelineOptions {
     static constexpr int kDefaultRewindSeconds = 60;
     static constexpr int kMaxRewindSeconds = 600;
+    static constexpr int kMaxRunAhead = 3;
     // The memory a minute of history may take; longer histories get as
     // much for each started minute.
     static constexpr size_t kBytesPerMinute = size_t(64) << 20;
 
-    // -1: not given on the command line (zebwin.ini or the default decides).
+    // -1: not given on the command line (zebwin.ini's [settings] or the
+    // default decides).
     int rewindSeconds = -1;
     int runAhead = -1;
     int lcdGhosting = -1;
 
     // --rewind-seconds N, --run-ahead N, --lcd-ghosting.
     void Register(CommandLine* commandLine);
-    // The [settings] line if it is one of rewind_seconds, run_ahead or
-    // lcd_ghosting: true, and its value taken unless the command line gave
-    // one; a bad value is described in problems ("LINE: why") and skipped.
-    bool TakeSetting(const IniSetting& setting, std::vector<std::string>* problems);
-    // The values to play with: the command line, else the file, else the
-    // defaults.
-    TimelineOptions Resolved() const;
+    // The values to play with: the command line, else the file's
+    // rewind_seconds, run_ahead and lcd_ghosting, else the defaults.
+    TimelineOptions Resolved(const IniSettings& file) const;
 };
+
+// A whole decimal number from lo to hi and nothing else.
+bool ParseWholeNumber(const std::string& text, int lo, int hi, int* out);

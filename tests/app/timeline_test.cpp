@@ -312,8 +312,8 @@ TEST_F(TimelineTest, SettingsComeFromZebwinIniUnlessTheCommandLineSaysOtherwise)
     EmulatorApp& app = Start("demo.ws", TimelineOptions(), "", ini);
     const std::string file = (dir_ / "zebwin.ini").string();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "zebwin: " + file + ":5: run_ahead must be a whole number from 0 to 3, not '4'\n" +
-              "zebwin: " + file + ":6: lcd_ghosting must be yes or no, not 'maybe'\n" +
+              "zebwin: " + file + ":5: run_ahead: '4' is not a whole number from 0 to 3\n" +
+              "zebwin: " + file + ":6: lcd_ghosting: 'maybe' is not yes or no\n" +
               "zebwin: " + file + ":7: unknown setting 'rewind_minutes'\n");
     EXPECT_EQ(app.Timeline().rewindSeconds, 10);
     EXPECT_EQ(app.Timeline().runAhead, 2);
