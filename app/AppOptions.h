@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AudioSync.h"
+#include "LinkSession.h"
 #include "PlayOptions.h"
 #include "Timeline.h"
 
@@ -30,6 +31,8 @@ struct AppOptions {
     std::string stateDir;   // empty: the save folder
     AudioOptions audio;
     TimelineOptions timeline;
+    LinkOptions link;
+    std::string frameHashes;  // empty: none written
 
     void Register(CommandLine* commandLine);
     // Queues the held keys as key messages of the run's input script.

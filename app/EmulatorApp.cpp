@@ -68,6 +68,7 @@ EmulatorApp::~EmulatorApp() {
 }
 
 void EmulatorApp::Exit() {
+    StopLink();
     saves.Exit();
     PlatformExit();
 }
@@ -81,6 +82,8 @@ int EmulatorApp::Init() {
     callbacks.log = LogFromCore;
     callbacks.user = &audioSync;
     callbacks.audio = AudioSync::FromCore;
+    callbacks.serial = LinkSession::ByteSent;
+    callbacks.serial_user = &link;
     ws_set_callbacks(callbacks);
     LoadConfig();
     CartridgeImage image;
@@ -100,6 +103,11 @@ int EmulatorApp::Init() {
     LogPrint("ws_init rom:  %s \n", romPath);
     StartMachine();
     StartPlay(true);
+    if (!StartLink() || !StartFrameHashes()) {
+        Quit();
+        os_quit(1);
+        return 0;
+    }
     if (!StartSound()) {
         Quit();
         os_quit(1);
@@ -179,6 +187,10 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     if (!started) return;
     SoundKeys();
     PollHotKeys();
+    if (link.Enabled()) {
+        link.Poll();
+        ShowLinkNews();
+    }
     // Fast-forward outruns the device: the clock paces it and its samples
     // are left out of the device's queue. Rewinding is silent: the clock too.
     audioSync.SetFastForward(fastForward);
@@ -222,16 +234,28 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
         consoleFramesSkipped += owed - static_cast<uint64_t>(run);
         if (fastForward) run *= kFastForwardSpeed;
     }
+    // Lockstep: a frame runs once the other console's bytes for it are here.
+    bool stalled = false;
+    if (run > 0 && link.Enabled()) {
+        run = LinkLimit(run);
+        if (!LinkFrameReady(true, now)) {
+            // Time stands still while the other console is awaited.
+            lastRunTime = now;
+            timeRemainder = 0;
+            run = 0;
+            stalled = true;
+        }
+    }
     if (run == 0) {
         // Paused, the engine's hot keys (9 to quit) still act.
-        if (paused) ReadButtons();
-        if (paused || viewChanged) ShowPicture();
+        if (paused || stalled) ReadButtons();
+        if (paused || stalled || viewChanged) ShowPicture();
         return;
     }
 
     // Buttons held now act in this update's frames.
     ReadButtons();
-    RunBatch(run);
+    RunBatch(run, now);
     SoundCheck();
 
     frameCount++;
@@ -250,8 +274,13 @@ void EmulatorApp::ShowPicture() {
 bool EmulatorApp::IntegerScale() const { return play.integerScale || settings.integerScale == 1; }
 
 void EmulatorApp::RunConsoleFrame(int render) {
-    history.BeforeFrame();
-    ws_run_frame(render);
+    // A past run with another console's bytes could not be run again.
+    if (TimelineShared()) history.Clear();
+    else history.BeforeFrame();
+    link.BeforeFrame();
+    ws_run_frame(render || frameHashes);
+    link.AfterFrame();
+    HashFrame();
     consoleFramesRun++;
     saves.Frame();
 }
@@ -272,6 +301,7 @@ void EmulatorApp::ReadButtons() {
         StepCyclesPerLine(-10);
         LogPrint("KeyClick KEY_4 - Y _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
     }
+    saves.RefuseLoads(link.Linked() ? "linked to another console" : "");
     // A state loaded while paused is shown at once: its picture is part of it.
     if (saves.Keys(*input)) {
         RestartTimeline();

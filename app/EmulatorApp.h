@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "Archive.h"
@@ -9,6 +10,7 @@
 #include "ConsoleView.h"
 #include "Engine.h"
 #include "InputMap.h"
+#include "LinkSession.h"
 #include "PlayOptions.h"
 #include "Rect.h"
 #include "RewindHistory.h"
@@ -65,6 +67,11 @@ public:
     void SetAudioOptions(AudioOptions* options) { audioOptions = options; }
     // Before Init: rewind, run-ahead and ghosting as the command line says.
     void SetTimelineOptions(const TimelineOptions& options) { timelineOptions = options; }
+    // Before Init: the serial cable to another zebwin.
+    void SetLinkOptions(const LinkOptions& options) { linkOptions = options; }
+    // Before Init: the hash of every console frame's picture goes to this
+    // file, one a line (every frame is then drawn).
+    void SetFrameHashes(const std::string& path) { frameHashPath = path; }
 
     int Init() override;
     void Exit() override;
@@ -102,6 +109,10 @@ public:
     const Texture* FrameTexture() const { return texture; }
     const Rect& DestRect() const { return destRect; }
 
+    // Joined to another console in lockstep: whatever turns this console's
+    // time back (a state, rewind, run-ahead) would split the two timelines.
+    bool Linked() const { return link.Linked(); }
+    const LinkSession& Link() const { return link; }
     bool Paused() const { return paused; }
     bool FastForwarding() const { return fastForward; }
     ViewTurn Turn() const { return turn; }
@@ -142,7 +153,7 @@ private:
     void StartTimeline();
     void RestartTimeline();
     void PollRewindKey();
-    void RunBatch(int frames);
+    void RunBatch(int frames, uint32_t now);
     void StepBackPaused();
     // True while the console shares its timeline with another one (a link
     // cable): rewind and run-ahead would split the two.
@@ -156,6 +167,16 @@ private:
     void TakeScreenshot();
     void SetPaused(bool on, const char* why);
     bool UnboundEnterKeyHeld() const;
+    // The cable and the frame hashes (LinkPlay.cpp).
+    bool StartLink();
+    void StopLink();
+    bool StartFrameHashes();
+    void ShowLinkNews();
+    // Before each console frame: true once the other console's bytes for it
+    // are here (a virtual clock waits for them; a real one only briefly).
+    bool LinkFrameReady(bool first, uint32_t now);
+    int LinkLimit(int frames) const;
+    void HashFrame();
 
     const char* romPath;
     int32_t colorScheme;
@@ -209,6 +230,13 @@ private:
     RunAhead ahead;
     bool rewindHeld = false;
     bool rewinding = false;
+    bool aheadRefusedTold = false;  // "run-ahead is off while linked" was shown
     bool ghostFresh = true;  // the next picture starts the ghost afresh
     uint16_t freshPixels[kConsoleWidth * kConsoleHeight] = {};
+    LinkOptions linkOptions;
+    LinkSession link;
+    uint32_t linkStallSince = 0;
+    bool linkStalled = false;
+    std::string frameHashPath;
+    std::FILE* frameHashes = nullptr;
 };

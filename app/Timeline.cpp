@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "ConfigFile.h"
 #include "EmulatorApp.h"
+#include "os_log.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ TimelineOptions TimelineOptions::Resolved(const IniSettings& file) const {
 
 // The application's side.
 
-// No link cable exists yet: nothing shares the timeline. When one does, it
-// answers here, and rewind and run-ahead stop while it is connected.
-bool EmulatorApp::TimelineShared() const { return false; }
+// Linked, the other console's bytes arrive in our frames: frames run again
+// or ahead would split the two timelines (or send bytes twice).
+bool EmulatorApp::TimelineShared() const { return link.Linked(); }
 
 void EmulatorApp::StartTimeline() {
     const int seconds = std::max(0, timeline.rewindSeconds);
@@ -113,7 +114,7 @@ void EmulatorApp::StepBackPaused() {
     viewChanged = true;
 }
 
-void EmulatorApp::RunBatch(int frames) {
+void EmulatorApp::RunBatch(int frames, uint32_t now) {
     if (rewinding) {
         // One frame back for each frame of time, the last one drawn. The
         // save session goes on ticking: battery memory brought back is a
@@ -129,11 +130,20 @@ void EmulatorApp::RunBatch(int frames) {
         if (steps > 0) ConvertFrame();
         return;
     }
-    for (int i = 1; i < frames; ++i) RunConsoleFrame(0);
-    // Drawn even when run-ahead shows another picture: a state saved now
-    // keeps the real one.
-    RunConsoleFrame(1);
-    if (timeline.runAhead > 0 && !TimelineShared()) {
+    // The last one drawn even when run-ahead shows another picture: a state
+    // saved now keeps the real one. Linked, each waits for the other
+    // console's bytes.
+    for (int i = 0; i < frames; ++i) {
+        if (i > 0 && !LinkFrameReady(false, now)) break;
+        RunConsoleFrame(i == frames - 1 ? 1 : 0);
+    }
+    const bool aheadRefused = timeline.runAhead > 0 && TimelineShared();
+    if (aheadRefused && !aheadRefusedTold) {
+        Message("run-ahead is off while linked");
+        LogPrint("run-ahead: off while linked\n");
+    }
+    aheadRefusedTold = aheadRefused;
+    if (timeline.runAhead > 0 && !aheadRefused) {
         audioSync.SetSilent(true);
         const uint16_t* picture = ahead.Run(timeline.runAhead);
         audioSync.SetSilent(false);
