@@ -53,10 +53,12 @@ constexpr uint8_t kRomWaitCycles[2][2][2] = {
     {{0, 1}, {2, 5}},  // 8-bit bus
 };
 
-// ROM that answers in one cycle on the 16-bit bus is plain pages; any other
-// setting sends every ROM read through the full functions, where the CPU's
-// reads count their waits.
-bool rom_is_fast() { return (ws_ports[WS_PORT_SYSTEM_CTRL1] & (kBus16Bit | kRomSlow)) == kBus16Bit; }
+// The ROM bus bits of port 0xA0: the waits of every CPU read from ROM.
+uint8_t rom_bus() { return ws_ports[WS_PORT_SYSTEM_CTRL1] & (kBus16Bit | kRomSlow); }
+
+int32_t rom_wait_cycles(uint8_t bus, int word) {
+    return kRomWaitCycles[(bus & kBus16Bit) == 0][(bus & kRomSlow) != 0][word];
+}
 
 // Everything the pages depend on besides the image and the SRAM size: the
 // four bank ports 0xC0-0xC3, the model and the ROM bus setting.
@@ -68,7 +70,7 @@ inline uint64_t map_key() {
                   "the bank ports are read as one word");
     uint32_t banks;
     std::memcpy(&banks, ws_ports + WS_PORT_BANK_ROM_LINEAR, sizeof banks);
-    return banks | uint64_t(ws_color_mode != 0) << 32 | uint64_t(rom_is_fast()) << 33;
+    return banks | uint64_t(ws_color_mode != 0) << 32 | uint64_t(rom_bus()) << 33;
 }
 
 // SRAM offset of an address in the 0x10000-0x1FFFF window: port 0xC1 picks
@@ -113,7 +115,6 @@ uint8_t rom_byte(uint64_t pos) { return pos < rom_size() ? ws_rom[pos] : 0xFF; }
 }
 
 const uint8_t* rom_page(uint32_t bank, uint32_t offset) {
-    if (!rom_is_fast()) return nullptr;
     const uint64_t size = rom_size();
     if (size == 0) return kUnmappedPage.data();
     const uint64_t pos = rom_position(bank, offset);
@@ -130,6 +131,8 @@ const uint8_t* ws_read_pages[WS_PAGE_COUNT];
 // them (0x4000 up) and the page that holds palette RAM (0xFE00 up). RAM
 // below 0x2000 always; the rest once the map is built.
 uint8_t* ws_write_pages[WS_PAGE_COUNT] = {ws_machine.memory.internal_ram};
+const uint8_t* ws_wait_pages[WS_PAGE_COUNT];
+uint8_t ws_read_waits[2][WS_PAGE_COUNT];
 
 namespace {
 
@@ -146,8 +149,13 @@ namespace {
             ws_read_pages[page] = ws_sram_size == 0           ? kUnmappedPage.data()
                                   : ws_sram_size >= kPageSize ? ws_sram + sram_offset(offset)
                                                               : nullptr;
-        else
-            ws_read_pages[page] = rom_page(bank, offset);
+        else {
+            const uint8_t* rom = rom_page(bank, offset);
+            const bool waits = rom_bus() != kBus16Bit;
+            ws_read_pages[page] = waits ? nullptr : rom;
+            ws_wait_pages[page] = waits ? rom : nullptr;
+            for (int word = 0; word < 2; ++word) ws_read_waits[word][page] = uint8_t(rom_wait_cycles(rom_bus(), word));
+        }
     }
     s_map_key = map_key();
 }
@@ -162,14 +170,14 @@ uint8_t ws_mem_read8_slow(uint32_t address) {
     address &= 0xFFFFF;
     if (map_key() != s_map_key) rebuild_map();
     const uint8_t* page = ws_read_pages[address >> kPageShift];
+    if (!page) page = ws_wait_pages[address >> kPageShift];
     if (page) return page[address & (kPageSize - 1)];
     return read_slow(address);
 }
 
 int32_t ws_mem_wait_cycles(uint32_t address, int word) {
     if ((address & 0xFFFFF) >> 16 < 2) return 0;
-    const uint8_t bus = ws_ports[WS_PORT_SYSTEM_CTRL1];
-    return kRomWaitCycles[(bus & kBus16Bit) == 0][(bus & kRomSlow) != 0][word];
+    return rom_wait_cycles(rom_bus(), word);
 }
 
 void ws_mem_write8_slow(uint32_t address, uint8_t value) {
@@ -211,6 +219,7 @@ void ws_memory_init(uint8_t* image, uint32_t size) {
 void ws_memory_map_changed() {
     s_map_key = kMapInvalid;
     std::memset(ws_read_pages, 0, sizeof ws_read_pages);
+    std::memset(ws_wait_pages, 0, sizeof ws_wait_pages);
     std::memset(ws_write_pages + 1, 0, sizeof ws_write_pages - sizeof ws_write_pages[0]);
 }
 

@@ -27,6 +27,8 @@ static void record(char kind, uint32_t address, uint8_t value) {
 // Every page null: each access reaches the functions below and is logged.
 const uint8_t* ws_read_pages[WS_PAGE_COUNT];
 uint8_t* ws_write_pages[WS_PAGE_COUNT];
+const uint8_t* ws_wait_pages[WS_PAGE_COUNT];
+uint8_t ws_read_waits[2][WS_PAGE_COUNT];
 
 uint8_t ws_mem_read8_slow(uint32_t address) {
   uint8_t v = test_mem[address & 0xFFFFF];
