@@ -72,21 +72,11 @@ uint32_t ws_cpu_ea_register_form(uint8_t m) {
 }
 
 uint8_t ws_cpu_read8_waiting(uint32_t address) {
-  const uint32_t page = address >> WS_PAGE_SHIFT;
-  if (page < WS_PAGE_COUNT && ws_wait_pages[page]) {
-    ws_cpu_cycles -= ws_read_waits[0][page];
-    return ws_wait_pages[page][address & WS_PAGE_MASK];
-  }
   ws_cpu_cycles -= ws_mem_wait_cycles(address, 0);
   return ws_mem_read8_slow(address);
 }
 
 uint16_t ws_cpu_read16_waiting(uint32_t address) {
-  const uint32_t page = address >> WS_PAGE_SHIFT;
-  if (page < WS_PAGE_COUNT && ws_wait_pages[page] && (address & WS_PAGE_MASK) != WS_PAGE_MASK) {
-    ws_cpu_cycles -= ws_read_waits[1][page];
-    return ws_mem_page_word(ws_wait_pages[page], address);
-  }
   ws_cpu_cycles -= ws_mem_wait_cycles(address, 1);
   const uint16_t lo = ws_mem_read8(address);
   return uint16_t(lo | ws_mem_read8(address + 1) << 8);

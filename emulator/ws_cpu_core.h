@@ -12,20 +12,35 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "byte registers alias the low and high halves of the words");
 
 // ---- fetch and memory ----------------------------------------------------
-// Reads through the pages; memory that is not a plain page (slow cartridge
-// ROM among it) may add wait cycles.
+// Reads through the pages; slow cartridge ROM, on pages of its own, and
+// memory that is not a plain page may add wait cycles.
 
 uint8_t ws_cpu_read8_waiting(uint32_t address);
 uint16_t ws_cpu_read16_waiting(uint32_t address);
 
+// Slow ROM is a second look, still inline: most code runs from ROM.
 inline uint8_t ws_cpu_mem_read8(uint32_t address) {
-  const uint8_t* page = ws_mem_read_page(address);
-  return page ? page[address & WS_PAGE_MASK] : ws_cpu_read8_waiting(address);
+  if (address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
+    const uint32_t p = address >> WS_PAGE_SHIFT;
+    if (const uint8_t* page = ws_read_pages[p]) return page[address & WS_PAGE_MASK];
+    if (const uint8_t* page = ws_wait_pages[p]) {
+      ws_cpu_cycles -= ws_read_waits[0][p];
+      return page[address & WS_PAGE_MASK];
+    }
+  }
+  return ws_cpu_read8_waiting(address);
 }
 
 inline uint16_t ws_cpu_mem_read16(uint32_t address) {
-  const uint8_t* page = ws_mem_word_page(address);
-  return page ? ws_mem_page_word(page, address) : ws_cpu_read16_waiting(address);
+  if ((address & WS_PAGE_MASK) != WS_PAGE_MASK && address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
+    const uint32_t p = address >> WS_PAGE_SHIFT;
+    if (const uint8_t* page = ws_read_pages[p]) return ws_mem_page_word(page, address);
+    if (const uint8_t* page = ws_wait_pages[p]) {
+      ws_cpu_cycles -= ws_read_waits[1][p];
+      return ws_mem_page_word(page, address);
+    }
+  }
+  return ws_cpu_read16_waiting(address);
 }
 
 inline uint8_t ws_cpu_fetch8() {
