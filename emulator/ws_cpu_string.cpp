@@ -120,7 +120,7 @@ inline bool end_condition() {
   return KIND == kRepne ? ws_cpu_zf() : !ws_cpu_zf();
 }
 
-// ---- repeated moves, stores and compares inside plain pages ----------------
+// ---- repeated moves, stores, compares and scans inside plain pages ---------
 // The elements from an index register on that lie in one page, none split
 // by the page edge, before the 16-bit index wraps: they are consecutive
 // bytes of host memory. Zero past the pages.
@@ -174,7 +174,7 @@ PagedRun paged_run(uint16_t* n, uint16_t first_prefix) {
   if (room < count) count = room;
   uint8_t* to = nullptr;
   const uint8_t* against = nullptr;
-  if (OP == kCmps) {
+  if (OP == kCmps || OP == kScas) {
     int32_t wait;
     if (!(against = read_page<W>(dst, &wait))) return kNoPages;
     against += dst & WS_PAGE_MASK;
@@ -198,7 +198,7 @@ PagedRun paged_run(uint16_t* n, uint16_t first_prefix) {
     else if (OP == kStos) std::memcpy(to + at, &ax, kSize);
     else {
       std::memcpy(&b, against + at, kSize);
-      ws_cpu_alu<W, WS_CMP>(a, b);
+      ws_cpu_alu<W, WS_CMP>(OP == kScas ? ax : a, b);
     }
     cycles -= cost;
     ++done;
@@ -223,7 +223,7 @@ PagedRun paged_run(uint16_t* n, uint16_t first_prefix) {
 
 template <StringOp OP>
 constexpr bool runs_in_pages() {
-  return OP == kMovs || OP == kStos || OP == kCmps;
+  return OP == kMovs || OP == kStos || OP == kCmps || OP == kScas;
 }
 
 // At least one iteration per start, then the budget is tested between

@@ -260,7 +260,7 @@ TEST_F(StringTest, PortStringWordsWrapTheirHighByteInsideTheSegment) {
   EXPECT_EQ(test_ports[0x31], 0x44);
 }
 
-// Repeated moves, stores and compares between plain pages take a shorter
+// Repeated moves, stores, compares and scans in plain pages take a shorter
 // path than the access-by-access one the null pages of the test bus force.
 // The same program run both ways, in short runs, must agree after every
 // run: registers, flags, cycles, and memory at the end. The cases cross
@@ -286,6 +286,8 @@ TEST_F(StringTest, RepeatsThroughPlainPagesMatchTheAccessByAccessPath) {
       {"repe cmpsw until the difference", 0xF3, 0xA7, false, 0x1F00, 0x1F00, false},
       {"repe cmpsw with waits, backward", 0xF3, 0xA7, true, 0x2100, 0x2100, true},
       {"repne cmpsb until the equal pair", 0xF2, 0xA6, false, 0x1F80, 0x1F81, false},
+      {"repe scasw, odd, with waits", 0xF3, 0xAF, false, 0x0000, 0x1F01, true},
+      {"repne scasb backward", 0xF2, 0xAE, true, 0x0000, 0x0100, false},
   };
   constexpr uint16_t kCount = 300;
   struct After {
@@ -307,6 +309,10 @@ TEST_F(StringTest, RepeatsThroughPlainPagesMatchTheAccessByAccessPath) {
     } else {
       test_mem[phys(kES, stop_at)] ^= 0xFF;
     }
+    // Scans stop at element 170 too: REPE SCASW after AX's run, REPNE
+    // SCASB backward from 0x0100 at the pattern's 0x5A (offset 0x56).
+    if (c.op == 0xAF)
+      for (int k = 0; k < 170; ++k) put16(phys(kES, uint16_t(c.di + 2 * k)), 0xA55A);
     if (c.waits) test_bus_rom_wait[0] = 2, test_bus_rom_wait[1] = 5;
     if (pages) {
       for (uint32_t p = 0; p < (0x100000 >> WS_PAGE_SHIFT); ++p) {
@@ -346,7 +352,7 @@ TEST_F(StringTest, RepeatsThroughPlainPagesMatchTheAccessByAccessPath) {
       EXPECT_EQ(a.flags, b.flags);
     }
     EXPECT_TRUE(slow.second == fast.second) << "memory differs";
-    if (c.op == 0xA6 || c.op == 0xA7) {
+    if (c.op == 0xA6 || c.op == 0xA7 || c.op == 0xAE || c.op == 0xAF) {
       EXPECT_EQ(slow.first.back().cx, kCount - 171) << "ended early";
     }
   }
