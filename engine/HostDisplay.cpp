@@ -78,14 +78,16 @@ void HostDisplay::Present(HostDisplayHandle* handle) {
     HostDisplay* d = Get(handle);
     if (!d || !d->ready) return;
     // The host surface is always 32 bits deep: 8-bit channels with zero low
-    // bits, no replication, rows flipped into the bottom-up buffer.
+    // bits, no replication. Straight into the window's surface when it is
+    // our size, else rows flipped into the bottom-up buffer for the copy.
     // Sizes in locals: the stores could alias the members, which would stop
     // the compiler from vectorising the loop.
     const int32_t width = d->width, height = d->height;
     const size_t stride = size_t(width);
+    uint32_t* surface = HostUi::Surface(d->windowDC, width, height);
     for (int32_t i = 0; i < height; ++i) {
-        const uint16_t* src = d->target + size_t(height - 1 - i) * stride;
-        uint32_t* dst = d->pixels32 + size_t(i) * stride;
+        const uint16_t* src = d->target + size_t(surface ? i : height - 1 - i) * stride;
+        uint32_t* dst = (surface ? surface : d->pixels32) + size_t(i) * stride;
         int32_t x = 0;
 #ifdef __SSE2__
         // Each half of the word worked out in 16 bits, then the halves
@@ -107,7 +109,8 @@ void HostDisplay::Present(HostDisplayHandle* handle) {
         }
     }
     d->ready = 0;
-    HostUi::StretchDIBits(d->windowDC, d->pixels32, width, height, true);
+    if (surface) HostUi::SurfaceDrawn(d->windowDC);
+    else HostUi::StretchDIBits(d->windowDC, d->pixels32, width, height, true);
     // An unlit layer would OR nothing in: most presents print no text.
     if (d->textLit) {
         HostUi::BitBltOr(d->windowDC, d->textLayer, width, height);
