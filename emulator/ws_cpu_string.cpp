@@ -48,6 +48,7 @@ inline void string_step() {
         ws_mem_write8(destination(), lo);
       }
       advance(WS_DI, step_size<W>());
+      ws_cpu_close_code_view();
       break;
     }
     case kOuts: {
@@ -58,6 +59,7 @@ inline void string_step() {
         ws_port_write(port + 1,
                       ws_cpu_mem_read8(ws_cpu_data_base() + uint16_t(ws_cpu.regs.w[WS_SI] + 1)));
       advance(WS_SI, step_size<W>());
+      ws_cpu_close_code_view();  // a bank port changes the pages
       break;
     }
     case kMovs:

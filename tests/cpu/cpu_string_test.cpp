@@ -314,16 +314,7 @@ TEST_F(StringTest, RepeatsThroughPlainPagesMatchTheAccessByAccessPath) {
     if (c.op == 0xAF)
       for (int k = 0; k < 170; ++k) put16(phys(kES, uint16_t(c.di + 2 * k)), 0xA55A);
     if (c.waits) test_bus_rom_wait[0] = 2, test_bus_rom_wait[1] = 5;
-    if (pages) {
-      for (uint32_t p = 0; p < (0x100000 >> WS_PAGE_SHIFT); ++p) {
-        uint8_t* page = test_mem + (p << WS_PAGE_SHIFT);
-        const bool waits = c.waits && (p << WS_PAGE_SHIFT) >= 0x20000;
-        (waits ? ws_wait_pages : ws_read_pages)[p] = page;
-        ws_write_pages[p] = page;
-        ws_read_waits[0][p] = uint8_t(waits ? test_bus_rom_wait[0] : 0);
-        ws_read_waits[1][p] = uint8_t(waits ? test_bus_rom_wait[1] : 0);
-      }
-    }
+    if (pages) map_pages();
     reg(WS_SI) = c.si;
     reg(WS_DI) = c.di;
     reg(WS_CX) = kCount;
