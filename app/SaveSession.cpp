@@ -119,6 +119,7 @@ std::string SaveSession::StatePath(int slot) const { return stateDir_ + "/" + na
 void SaveSession::Say(const std::string& text) {
     message_ = text;
     messageFrames_ = kMessageFrames;
+    messageCount_++;
 }
 
 bool SaveSession::SaveState() {
@@ -131,6 +132,7 @@ bool SaveSession::SaveState() {
         Tell(label + " not saved: " + error);
         return false;
     }
+    statesSaved_++;
     Say(label + " saved");
     return true;
 }
