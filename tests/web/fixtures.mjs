@@ -22,24 +22,24 @@ export function zip(members) {
     const data = Buffer.from(m.data);
     const packed = m.store ? data : deflateRawSync(data);
     const crc = m.crc ?? crc32(data);
-    const local = Buffer.alloc(30);
+    // Both headers carry method, CRC, sizes and name length, two bytes
+    // further on in the directory's.
+    const fields = (header, at) => {
+      header.writeUInt16LE(m.store ? 0 : 8, at);
+      header.writeUInt32LE(crc, at + 6);
+      header.writeUInt32LE(packed.length, at + 10);
+      header.writeUInt32LE(m.size ?? data.length, at + 14);
+      header.writeUInt16LE(name.length, at + 18);
+      return header;
+    };
+    const local = fields(Buffer.alloc(30), 8);
     local.writeUInt32LE(0x04034b50, 0);
     local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(m.store ? 0 : 8, 8);
-    local.writeUInt32LE(crc, 14);
-    local.writeUInt32LE(packed.length, 18);
-    local.writeUInt32LE(m.size ?? data.length, 22);
-    local.writeUInt16LE(name.length, 26);
     locals.push(local, name, packed);
-    const entry = Buffer.alloc(46);
+    const entry = fields(Buffer.alloc(46), 10);
     entry.writeUInt32LE(0x02014b50, 0);
     entry.writeUInt16LE(20, 4);
     entry.writeUInt16LE(20, 6);
-    entry.writeUInt16LE(m.store ? 0 : 8, 10);
-    entry.writeUInt32LE(crc, 16);
-    entry.writeUInt32LE(packed.length, 20);
-    entry.writeUInt32LE(m.size ?? data.length, 24);
-    entry.writeUInt16LE(name.length, 28);
     entry.writeUInt32LE(offset, 42);
     central.push(entry, name);
     offset += 30 + name.length + packed.length;
