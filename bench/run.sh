@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs each once.
-# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|app
+# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|app|web
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/tools/deps.sh"
@@ -30,4 +30,9 @@ fi
 if run app; then
   echo "== zebwin on the demo cartridge, flat out without a window"
   (cd "$BUILD/run" && "$BUILD/app/zebwin" --benchmark 10000)
+fi
+if run web; then
+  echo "== the web page in headless Chromium: navigation to the demo's first picture"
+  "$ROOT/web.sh" >/dev/null
+  node "$ROOT/bench/web/startup.mjs" "$ROOT/build/web"
 fi

@@ -48,7 +48,9 @@ EM_JS(int, zeb_web_audio_open, (), {
         try { context = new Context(); } catch (e2) { return 0; }
     }
     var audio = Module['zebAudio'] = { context: context, end: 0, idleEnd: 0 };
-    audio.wake = function() { if (context.state == 'suspended') context.resume(); };
+    audio.wake = function() {
+        if (context.state == 'suspended') context.resume().catch(function() {});
+    };
     ['keydown', 'pointerdown', 'touchstart'].forEach(function(type) {
         window.addEventListener(type, audio.wake, true);
     });

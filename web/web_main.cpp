@@ -11,24 +11,29 @@
 #include "EmulatorApp.h"
 #include "HostEntry.h"
 
-// Events for the page, which words them: loaded / refused / reset /
-// stopped (a cartridge path), said (a save-state line), stored /
-// store-failed (browser storage).
+// Events for the page, which words them: loaded / playing (said or not) /
+// refused / reset / stopped (a cartridge path), said (a save-state line),
+// stored / store-failed (browser storage).
 // clang-format off
 EM_JS(void, zeb_web_event, (const char* kind, const char* text), {
     if (Module['zebEvent']) Module['zebEvent'](UTF8ToString(kind), UTF8ToString(text));
 });
 
 // Copies /saves into IndexedDB; one copy at a time, a request made during
-// one starts another when it ends.
-EM_JS(void, zeb_web_store, (), {
-    var saves = Module['zebSaves'] = Module['zebSaves'] || { busy: false, again: false };
+// one starts another when it ends. The page hears of a copy that was
+// announced (a game's save, a state) and of every failure.
+EM_JS(void, zeb_web_store, (int announce), {
+    var saves = Module['zebSaves'] = Module['zebSaves'] || { busy: false, again: false, announce: false };
+    saves.announce = saves.announce || !!announce;
     if (saves.busy) { saves.again = true; return; }
     var store = function() {
         saves.busy = true;
+        var announced = saves.announce;
+        saves.announce = false;
         FS.syncfs(false, function(error) {
             saves.busy = false;
-            if (Module['zebEvent']) Module['zebEvent'](error ? 'store-failed' : 'stored', error ? String(error) : '');
+            if (Module['zebEvent'] && (error || announced))
+                Module['zebEvent'](error ? 'store-failed' : 'stored', error ? String(error) : "");
             if (saves.again) { saves.again = false; store(); }
         });
     };
@@ -67,7 +72,8 @@ Run s_run;
 
 WebApp* App() { return static_cast<WebApp*>(HostEntry::currentApp); }
 
-bool Begin(const std::string& cartridge) {
+// Starts a run; the page hears what plays, and says it when `announce`.
+bool Begin(const std::string& cartridge, bool announce) {
     s_run.instance = HostInstance();
     s_run.instance.backend = HostBackend::Web;
     s_run.cartridge = cartridge;
@@ -90,7 +96,7 @@ bool Begin(const std::string& cartridge) {
     if (App()->LoadFailed()) return true;
     s_run.filesWritten = App()->Saves().FilesWritten();
     s_run.messages = App()->Saves().MessageCount();
-    zeb_web_event("loaded", s_run.cartridge.c_str());
+    zeb_web_event(announce ? "loaded" : "playing", s_run.cartridge.c_str());
     return true;
 }
 
@@ -100,14 +106,14 @@ void Ended(int32_t code) {
     const bool failed = App() && App()->LoadFailed();
     HostEnd(code);
     s_run.running = false;
-    zeb_web_store();
+    zeb_web_store(0);
     if (failed) {
         zeb_web_event("refused", s_run.cartridge.c_str());
-        if (s_run.cartridge != kDemo) Begin(kDemo);
+        if (s_run.cartridge != kDemo) Begin(kDemo, false);
         return;
     }
+    Begin(s_run.cartridge, false);
     zeb_web_event("reset", s_run.cartridge.c_str());
-    Begin(s_run.cartridge);
 }
 
 void WatchSaves() {
@@ -120,7 +126,7 @@ void WatchSaves() {
     }
     if (saves.FilesWritten() != s_run.filesWritten) {
         s_run.filesWritten = saves.FilesWritten();
-        zeb_web_store();
+        zeb_web_store(1);
     }
 }
 
@@ -150,14 +156,14 @@ EMSCRIPTEN_KEEPALIVE void zeb_web_open(const char* path) {
 // and everything into the browser's storage.
 EMSCRIPTEN_KEEPALIVE void zeb_web_flush() {
     if (s_run.running && App()) App()->Saves().Reset();
-    zeb_web_store();
+    zeb_web_store(0);
 }
 
 }  // extern "C"
 
 // argv[1]: the cartridge to start with (the page writes it first).
 int main(int argc, char** argv) {
-    Begin(argc > 1 ? argv[1] : kDemo);
+    Begin(argc > 1 ? argv[1] : kDemo, true);
     emscripten_set_main_loop(Tick, 0, 0);
     return 0;
 }

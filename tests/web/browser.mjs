@@ -8,7 +8,7 @@ import { extname, join, normalize } from 'node:path';
 
 // The flags a closed network needs (no background fetches, no first-run
 // pages), and sound that may start without a click.
-const kFlags = [
+export const kFlags = [
   '--headless=new', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--disable-quic', '--no-first-run', '--no-default-browser-check',
@@ -17,9 +17,9 @@ const kFlags = [
 
 export class Browser {
   // A fresh profile unless `profile` names one to reuse (a warm cache).
-  static async launch({ executable = process.env.CHROMIUM || '/usr/bin/chromium', profile } = {}) {
+  static async launch({ executable = process.env.CHROMIUM || '/usr/bin/chromium', profile, flags = kFlags } = {}) {
     const dir = profile || mkdtempSync(join(tmpdir(), 'zebwin-chromium-'));
-    const child = spawn(executable, [...kFlags, `--user-data-dir=${dir}`, 'about:blank'], {
+    const child = spawn(executable, [...flags, `--user-data-dir=${dir}`, 'about:blank'], {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
     });
     const browser = new Browser(child, profile ? null : dir);
@@ -193,8 +193,8 @@ const kTypes = {
 };
 
 // Serves `root` and, under /extra/, the buffers in `extra` by name; the
-// address ends in a slash.
-export async function serve(root, extra = new Map()) {
+// address ends in a slash. `maxAge` seconds let the browser keep the files.
+export async function serve(root, extra = new Map(), { maxAge = 0 } = {}) {
   const server = createServer((request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     if (path === '/') path = '/index.html';
@@ -209,7 +209,10 @@ export async function serve(root, extra = new Map()) {
       response.end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': kTypes[extname(path)] || 'application/octet-stream' });
+    response.writeHead(200, {
+      'Content-Type': kTypes[extname(path)] || 'application/octet-stream',
+      'Cache-Control': maxAge ? `max-age=${maxAge}` : 'no-cache',
+    });
     response.end(body);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -75,6 +75,7 @@ const keys = {
   ArrowRight: ['ArrowRight', 'ArrowRight', 39],
   F5: ['F5', 'F5', 116],
   F7: ['F7', 'F7', 118],
+  Digit9: ['9', 'Digit9', 57],
 };
 async function tap(page, name) {
   const [key, code, vk] = keys[name];
@@ -167,11 +168,22 @@ describe('one browser', () => {
     assert.ok(later.peak > 0.01, `the samples are silent (peak ${later.peak})`);
   });
 
-  test('F5 saves the state and F7 loads it', async () => {
+  test('F5 saves the state, F7 loads it, 9 resets the console', async () => {
     await tap(page, 'F5');
     await page.until(statusIs('State 0 saved, kept in this browser'), 'the state to be saved');
     await tap(page, 'F7');
     await page.until(statusIs('State 0 loaded'), 'the state to be loaded');
+
+    const atStart = (c) => {
+      const ball = findBall(c);
+      return ball.count > 100 && Math.abs(ball.x - 159.3) <= 3 && Math.abs(ball.y - 119.2) <= 3;
+    };
+    await page.key('keyDown', 'ArrowRight', 'ArrowRight', 39);
+    await untilCanvas(page, (c) => findBall(c).x > 175, 'the ball to move away from its start');
+    await page.key('keyUp', 'ArrowRight', 'ArrowRight', 39);
+    await tap(page, 'Digit9');
+    await page.until(statusIs('demo.ws: console reset'), 'the reset');
+    await untilCanvas(page, atStart, 'the ball back at its start');
   });
 
   test('a cartridge from the file picker, a drop and ?rom= shows its picture', async () => {

@@ -29,11 +29,14 @@
         playing = name;
         say(`Playing ${name}`);
         break;
+      case 'playing':
+        playing = name;
+        break;
       case 'refused':
         say(`${name}: cannot be played`, 'error');
         break;
       case 'reset':
-        say(`${name}: reset`);
+        say(`${name}: console reset`);
         break;
       case 'stopped':
         say(`zebwin stopped; reload the page to play again`, 'error');
