@@ -69,8 +69,8 @@ void SaveSession::Start(const std::string& romPath) {
     Tell(message);
     message.clear();
     const WsMemoryView eeprom = ws_console_eeprom();
-    const char* file = identity_.model ? "/console-color.eeprom" : "/console-mono.eeprom";
-    if (eeprom.size > 0) console_.Open(saveDir_ + file, eeprom.data, eeprom.size, &message);
+    if (eeprom.size > 0)
+        console_.Open(saveDir_ + "/" + ConsoleEepromFileName(identity_.model), eeprom.data, eeprom.size, &message);
     Tell(message);
     if (!saveDirOk_) {
         battery_.KeepReadOnly();
