@@ -110,7 +110,7 @@ let server;
 const extra = new Map();
 before(async () => {
   extra.set('vertical.zip', zip([{ name: 'readme.txt', data: Buffer.from('ours') }, { name: 'vertical.ws', data: cart('vertical.ws') }]));
-  extra.set('sramboot.ws', cart('sramboot.ws'));
+  for (const name of ['sramboot.ws', 'consoleboot.ws']) extra.set(name, cart(name));
   server = await serve(webDir, extra);
 });
 after(() => {
@@ -244,28 +244,35 @@ describe('one browser', () => {
   });
 });
 
-test('a battery save and a save state survive a reload', async () => {
-  const saves = join(work, 'sram-saves');
-  const once = desktopPicture('sramboot.ws', saves);
-  const twice = desktopPicture('sramboot.ws', saves);
-  assert.ok(differences({ width: 320, height: 240, data: Buffer.alloc(320 * 240 * 4) }, once) !== 0);
-
+test('battery memory, the console EEPROM and a save state survive a reload', async () => {
+  // Cartridges of ours that count their starts: in battery SRAM, and in the
+  // console's own EEPROM.
+  const cases = ['sramboot.ws', 'consoleboot.ws'].map((name) => {
+    const saves = join(work, `${name}-saves`);
+    return { name, once: desktopPicture(name, saves), twice: desktopPicture(name, saves) };
+  });
   const browser = await Browser.launch();
   try {
     const page = await browser.newPage();
-    await page.goto(`${server.url}?rom=/extra/sramboot.ws`);
-    await showsPicture(page, once, 'the first start');
-    await page.until(statusIs('Saved sramboot.ws in this browser'), 'the battery save');
-    await tap(page, 'F5');
-    await page.until(statusIs('State 0 saved, kept in this browser'), 'the state');
-
-    await page.reload();
-    await page.until(statusIs('Playing sramboot.ws'), 'the reload');
-    await showsPicture(page, twice, 'the second start');
+    for (const { name, once, twice } of cases) {
+      assert.ok(!once.rgb.equals(twice.rgb), `${name} shows its count`);
+      await page.goto(`${server.url}?rom=/extra/${name}`);
+      await showsPicture(page, once, `${name}, the first start`);
+      await page.until(statusIs(`Saved ${name} in this browser`), `${name}'s save`);
+      if (name === 'sramboot.ws') {
+        await tap(page, 'F5');
+        await page.until(statusIs('State 0 saved, kept in this browser'), 'the state');
+      }
+      await page.reload();
+      await page.until(statusIs(`Playing ${name}`), 'the reload');
+      await showsPicture(page, twice, `${name}, the second start`);
+    }
     // The state was saved while the count showed one start.
+    await page.goto(`${server.url}?rom=/extra/sramboot.ws`);
+    await page.until(statusIs('Playing sramboot.ws'), 'sramboot.ws again');
     await tap(page, 'F7');
     await page.until(statusIs('State 0 loaded'), 'the state');
-    await showsPicture(page, once, 'the loaded state');
+    await showsPicture(page, cases[0].once, 'the loaded state');
   } finally {
     await browser.close();
   }
