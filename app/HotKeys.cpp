@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Archive.h"
 #include "EmulatorApp.h"
 #include "HostEntry.h"
 #include "Input.h"
@@ -16,26 +17,26 @@
 
 namespace {
 
-// The file's name without folders or extension, for screenshots.
-std::string BaseName(const std::string& path) {
+// The file's name without its folders.
+std::string FileName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return name.empty() ? "zebwin" : name;
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
-void EmulatorApp::StartPlay(bool atStart) {
-    if (!configPath.empty()) {
-        std::vector<std::string> problems;
-        inputMap.Load(configPath, &problems);
-        for (const std::string& p : problems) {
-            std::fprintf(stderr, "zebwin: %s:%s\n", configPath.c_str(), p.c_str());
-            LogPrint("config: %s:%s\n", configPath.c_str(), p.c_str());
-        }
+void EmulatorApp::LoadConfig() {
+    settings = IniSettings();
+    if (configPath.empty()) return;
+    std::vector<std::string> problems;
+    LoadConfigFile(configPath, &inputMap, &settings, &problems);
+    for (const std::string& p : problems) {
+        std::fprintf(stderr, "zebwin: %s:%s\n", configPath.c_str(), p.c_str());
+        LogPrint("config: %s:%s\n", configPath.c_str(), p.c_str());
     }
+}
+
+void EmulatorApp::StartPlay(bool atStart) {
     vertical = rotated != 0;
     turnChosen = false;
     turn = TurnFor(play.rotate, vertical);
@@ -50,14 +51,17 @@ void EmulatorApp::Message(const std::string& text) {
 }
 
 std::string EmulatorApp::MessageAt(uint32_t nowUs) const {
-    return !message.empty() && nowUs - messageAt < kMessageUs ? message : std::string();
+    if (!message.empty() && nowUs - messageAt < kMessageUs) return message;
+    return paused ? "paused" : "";
 }
 
-// Every present, so that the lines stay while no new frame is drawn.
+// Every present, so that the lines stay while no new frame is drawn. With
+// whole multiples the window shows the picture's own area only.
 void EmulatorApp::Render() {
     if (!started) return;
-    saves.Draw(draw, display);
-    DrawMessageLine(draw, display, MessageAt(os_time_us()), height - 14);
+    const Rect area = IntegerScale() ? ActualSizeArea(width, height, turn) : Rect{0, 0, width, height};
+    saves.Draw(draw, display, area.top, area.left);
+    DrawMessageLine(draw, display, MessageAt(os_time_us()), area.bottom - 14, area.left);
 }
 
 void EmulatorApp::SetPaused(bool on, const char* why) {
@@ -80,28 +84,36 @@ void EmulatorApp::FocusChanged(bool focused) {
 
 void EmulatorApp::FileDropped(const char* path) {
     if (!path || !*path) return;
-    const std::string previous = droppedRom;
-    droppedRom = path;
-    saves.Exit();  // the running game's battery memory goes to its file first
-    if (!ws_init(droppedRom.c_str())) {
-        // The running game goes on untouched, still saved.
-        droppedRom = previous;
-        saves.Start(romPath);
-        Message("cannot load " + BaseName(path));
+    CartridgeImage image;
+    std::string why;
+    if (!ReadCartridge(path, &image, &why)) {
+        // The running game goes on untouched.
+        LogPrint("Error: cannot load %s\n", path);
+        std::fprintf(stderr, "zebwin: cannot load cartridge %s: %s\n", path, why.c_str());
+        Message("cannot load " + FileName(path) + ": " + why);
         return;
     }
+    saves.Exit();  // the running game's battery memory goes to its file first
+    LoadConfig();
+    if (!PowerOn(image, path, &why)) {
+        // Nothing of the machine changed: the game goes on, still saved.
+        saves.Start(romPath);
+        Message("cannot load " + FileName(path) + ": " + why);
+        return;
+    }
+    droppedRom = path;
     romPath = droppedRom.c_str();
     LogPrint("ws_init rom:  %s \n", romPath);
     StartMachine();
     StartPlay(false);
     viewChanged = true;
-    Message("playing " + BaseName(path));
+    Message("playing " + CartridgeSaveName(path));
 }
 
 void EmulatorApp::TakeScreenshot() {
     const std::string folder = ScreenshotFolder(saves.Enabled() ? saves.SaveDir() : ".");
     std::string error;
-    const std::string path = WriteScreenshot(folder, BaseName(romPath), frameBuffer, turn, &error);
+    const std::string path = WriteScreenshot(folder, CartridgeSaveName(romPath), frameBuffer, turn, &error);
     if (path.empty()) {
         Message("screenshot failed: " + error);
         return;
@@ -146,8 +158,11 @@ void EmulatorApp::PollHotKeys() {
         else SetPaused(true, "paused: '.' runs one frame");
     }
     const bool altEnter = input->WasHostKeyPressed(HostVk::Return) && input->IsHostKeyHeld(HostVk::Menu);
-    if (pressed(Action::Fullscreen) || altEnter)
-        HostUi::SetFullscreen(HostEntry::mainWindow, !HostUi::IsFullscreen(HostEntry::mainWindow));
+    if (pressed(Action::Fullscreen) || altEnter) {
+        const bool on = !HostUi::IsFullscreen(HostEntry::mainWindow);
+        HostUi::SetFullscreen(HostEntry::mainWindow, on);
+        LogPrint("fullscreen: %s\n", on ? "on" : "off");
+    }
     if (pressed(Action::Screenshot)) TakeScreenshot();
     if (pressed(Action::Rotate)) {
         turn = NextTurn(turn);
@@ -155,8 +170,11 @@ void EmulatorApp::PollHotKeys() {
         viewChanged = true;
         Message("picture turned " + std::to_string(TurnDegrees(turn)) + " degrees");
     }
-    const bool fast = inputMap.Held(*input, Action::FastForward);
+    // Held, or switched on and off by each press (fast_forward_toggle).
+    const bool fast = settings.fastForwardToggle == 1 ? pressed(Action::FastForward) != fastForward
+                                                      : inputMap.Held(*input, Action::FastForward);
     if (fast && !fastForward) Message("fast-forward x" + std::to_string(kFastForwardSpeed));
+    if (!fast && fastForward && settings.fastForwardToggle == 1) Message("fast-forward off");
     fastForward = fast;
 
     // Games that switch between held vertically and horizontally.

@@ -1,9 +1,12 @@
 #include "InputMap.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "AppOptions.h"
 #include "Input.h"
 #include "host_keys.h"
+#include "host_script.h"
 
 namespace {
 
@@ -15,7 +18,56 @@ const char* const kActionNames[kActionCount] = {
 // A stick pushed this far counts as the matching D-pad direction.
 constexpr int kStickThreshold = 16384;
 
+int ActionFromName(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (int i = 0; i < kActionCount; ++i)
+        if (lower == kActionNames[i]) return i;
+    return -1;
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    return s.substr(a, b - a);
+}
+
+std::vector<std::string> SplitList(const std::string& value) {
+    std::vector<std::string> items;
+    size_t pos = 0;
+    while (pos <= value.size()) {
+        const size_t comma = value.find(',', pos);
+        const std::string item = Trim(value.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        if (!item.empty()) items.push_back(item);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return items;
+}
+
 }  // namespace
+
+std::string InputMap::Bind(bool controller, const std::string& name, const char* value) {
+    const int action = ActionFromName(name);
+    if (action < 0) return "unknown action '" + name + "'";
+    std::vector<uint32_t> chosenKeys;
+    std::vector<int> chosenButtons;
+    for (const std::string& item : SplitList(value)) {
+        if (!controller) {
+            const uint32_t vk = VirtualKeyFromName(item);
+            if (vk == 0) return "unknown key '" + item + "'";
+            chosenKeys.push_back(vk);
+        } else {
+            const int button = HostScript::PadButtonFromName(item);
+            if (button < 0) return "unknown controller button '" + item + "'";
+            chosenButtons.push_back(button);
+        }
+    }
+    if (controller) pad[action] = chosenButtons;
+    else keys[action] = chosenKeys;
+    return "";
+}
 
 InputMap::InputMap() {
     using A = Action;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Archive.h"
 #include "CommandLine.h"
 #include "ConsoleView.h"
 #include "Input.h"
@@ -16,15 +17,6 @@ constexpr size_t kMaxStateBytes = 16u << 20;
 
 void Tell(const std::string& text) {
     if (!text.empty()) std::fprintf(stderr, "zebwin: %s\n", text.c_str());
-}
-
-// "GAME/WSC/0171.ws" and ".\GAME\WSC\0171.ws" both give "0171".
-std::string CartridgeName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return name.empty() ? std::string("cartridge") : name;
 }
 
 }  // namespace
@@ -56,7 +48,7 @@ void SaveSession::SetFolders(const std::string& saveDir, const std::string& stat
 void SaveSession::Start(const std::string& romPath) {
     if (!enabled_ || started_) return;
     started_ = true;
-    name_ = CartridgeName(romPath);
+    name_ = CartridgeSaveName(romPath);  // game.ws and game.zip share their saves
     identity_ = CurrentStateIdentity();
 
     std::string error;
@@ -181,4 +173,6 @@ bool SaveSession::Keys(const Input& input) {
     return loaded;
 }
 
-void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display) const { DrawMessageLine(draw, display, message_, 0); }
+void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display, int32_t top, int32_t left) const {
+    DrawMessageLine(draw, display, message_, top, left);
+}

@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -16,13 +17,17 @@ constexpr double kConsoleFps = 1000000.0 / kConsoleFrameUs;
 
 const char* const kControls =
     "\n"
+    "The cartridge may be packed in a .zip, .7z or .gz: its first .ws or .wsc plays.\n"
     "Console buttons: arrow keys = X pad, W/D/S/A = Y pad, 0 = A, 1 = B, Escape = START.\n"
     "Also X = A, Z = B; game controllers: D-pad or left stick = X pad, right stick = Y pad,\n"
     "  south = A, east = B, start. A game held vertically steers with the Y pad: the\n"
     "  arrows and the D-pad keep steering, W/D/S/A work its X pad buttons.\n"
-    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit, M = mute,\n"
-    "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
-    "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
+    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line (16 to 1024), 9 = reset and quit,\n"
+    "  M = mute, P = pause, Tab (held) = fast-forward, . = one frame while paused,\n"
+    "  R = turn the picture, F11 or Alt+Enter = fullscreen, F12 = screenshot.\n"
+    "$XDG_CONFIG_HOME/zebwin/zebwin.ini: [keyboard] and [controller] keys; [settings] model,\n"
+    "  fast_forward_toggle (Tab switches), integer_scale, owner_name, owner_birthday\n"
+    "  (YYYY-MM-DD), owner_sex (male, female), owner_blood_type (A, B, O, AB).\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
@@ -57,6 +62,26 @@ int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom,
                 kConsoleFps);
     std::printf("  peak resident memory %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
+}
+
+// The window at --scale N, or at the largest scale the desktop has room
+// for, kept on the desktop.
+void PlaceScaledWindow(int asked) {
+    const int w1 = HostEntry::screenWidth, h1 = HostEntry::screenHeight;
+    HostRect desk;
+    const bool known = HostUi::DesktopArea(HostEntry::mainWindow, &desk);
+    const int scale =
+        known ? ScaleThatFits(asked, w1, h1, desk.right - desk.left, desk.bottom - desk.top) : asked;
+    if (scale < asked)
+        std::fprintf(stderr, "zebwin: --scale %d does not fit the %d x %d screen; using %d\n", asked,
+                     desk.right - desk.left, desk.bottom - desk.top, scale);
+    const int w = w1 * scale, h = h1 * scale;
+    int x = 400, y = 300;
+    if (known) {
+        x = std::max<int>(desk.left, std::min<int>(x, desk.right - w));
+        y = std::max<int>(desk.top, std::min<int>(y, desk.bottom - h));
+    }
+    HostUi::MoveWindow(HostEntry::mainWindow, x, y, w, h);
 }
 
 }  // namespace
@@ -95,9 +120,7 @@ int main(int argc, char** argv) {
         emulator->SetSaveFolders(app.saveDir, app.stateDir);
         emulator->SetAudioOptions(&app.audio);
         // The engine's screen stays 320 x 240; the window shows it scaled.
-        if (app.scale > 1)
-            HostUi::MoveWindow(HostEntry::mainWindow, 400, 300, HostEntry::screenWidth * app.scale,
-                               HostEntry::screenHeight * app.scale);
+        if (app.scale > 1) PlaceScaledWindow(app.scale);
         return emulator;
     };
     const int code = WinMain(&instance, nullptr, "", 1);

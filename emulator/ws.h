@@ -33,7 +33,8 @@ constexpr uint32_t WS_AUDIO_RATE = 24000;
 void ws_set_callbacks(const WsCallbacks& callbacks);
 
 // Copies the image and powers the console on with it: WS_MODEL_AUTO takes
-// the model from the header's colour flag. 1 on success; 0 for an image
+// the model from the header's colour flag. A Color plays a mono game in
+// its mono mode, as the real one does. 1 on success; 0 for an image
 // under 10 bytes or no memory, and the machine is then left as it was.
 int ws_load(const uint8_t* image, uint32_t size, int model);
 // ws_load on a whole file; 0 when it cannot be read.
@@ -83,9 +84,7 @@ int ws_state_sections(WsStateSection* out, int max);
 void ws_record_changed();
 const WsCartHeader& ws_cart_header();
 
-// Loads a cartridge file as the application always has: its name (ending in
-// `c`) or its header chooses the model; logs the loader's lines. 1 on
-// success. The machine is started but not reset.
-int ws_init(const char* path);
+// Switches the running machine's model: 0 mono, 1 Color; anything else
+// keeps it. For tests and tools that look at one image on both models.
 void ws_set_system(int selection);
 int ws_rom_is_rotated();

@@ -226,7 +226,7 @@ void run_dma() {
 }  // namespace
 
 // The console's EEPROM starts from its factory contents for every machine
-// ws_init sets up; resets keep what the game wrote.
+// ws_load sets up; resets keep what the game wrote.
 void ws_io_init() {
     ws_eeprom_init();
     ws_io_reset();

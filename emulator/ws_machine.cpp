@@ -51,9 +51,10 @@ int ws_load(const uint8_t* image, uint32_t size, int model) {
     uint8_t* copy = new (std::nothrow) uint8_t[size];
     if (!copy) return 0;
     std::memcpy(copy, image, size);
-    // AUTO: the header's colour flag decides, in ws_memory_init.
-    power_on(copy, size, model == WS_MODEL_COLOR);
-    ws_set_system(model == WS_MODEL_AUTO ? 2 : model);
+    // The flag says the game can use colour, not that it needs a Color.
+    const bool color = model == WS_MODEL_COLOR ||
+                       (model == WS_MODEL_AUTO && (ws_parse_header(image + size - 10).color_flag & 1));
+    power_on(copy, size, color);
     ws_reset();
     return 1;
 }
@@ -75,20 +76,6 @@ void ws_unload() {
     ws_memory_init(nullptr, 0);
     delete[] s_image;
     s_image = nullptr;
-}
-
-int ws_init(const char* path) {
-    if (!path) path = "";
-    uint32_t size = 0;
-    uint8_t* image = ws_rom_load(path, &size);
-    if (!image) {
-        ws_log("Error: cannot load %s\n", path);
-        return 0;
-    }
-    const size_t length = std::strlen(path);
-    // The header may still turn the console into a Color (ws_memory_init).
-    power_on(image, size, length > 0 && path[length - 1] == 'c');
-    return 1;
 }
 
 int ws_run_frame(int draw) {

@@ -221,6 +221,9 @@ public:
         *rect = HostRect{window->x, window->y, window->x + window->width, window->y + window->height};
         return true;
     }
+    // The browser places the page; integer scaling is not offered here, so
+    // the picture always fills the canvas.
+    bool DesktopArea(HostWindow*, HostRect*) override { return false; }
 
     void Poll(std::deque<HostMessage>* queue) override {
         HostWindow* window = FirstWindow();

@@ -2,8 +2,8 @@
 # Sourced by run.sh, test.sh and web.sh; zeb_install_deps run|test|web.
 
 ZEB_DEPS_RUN="cmake ninja-build g++ nasm pkg-config libsdl2-dev libpng-dev zlib1g-dev libinih-dev libarchive-dev
-  retroarch-dev"
-ZEB_DEPS_TEST="$ZEB_DEPS_RUN libx11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
+  libx11-dev retroarch-dev"
+ZEB_DEPS_TEST="$ZEB_DEPS_RUN libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
   gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu clang-14 libclang-rt-14-dev valgrind"
 
 # The web page (web.sh) and its tests; installed without the packages they

@@ -70,6 +70,33 @@ TEST(Boundary, ModelComesFromTheCallerOrTheHeader) {
     }
 }
 
+// A mono program that keeps its stack above 0x4000 runs on a Color, in
+// mono mode, and not on a mono console, which has no RAM there.
+TEST(Boundary, HighRamIsThereOnAColorInMonoModeOnly) {
+    struct Case {
+        int model;
+        uint16_t popped;
+        uint8_t high_byte;
+        uint8_t color_bit;
+    };
+    const Case cases[] = {
+        {WS_MODEL_COLOR, 0x1234, 0xA5, 0x02},
+        {WS_MODEL_AUTO, 0xFFFF, 0xFF, 0x00},  // its header has no colour flag
+        {WS_MODEL_MONO, 0xFFFF, 0xFF, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        ASSERT_EQ(ws_load_file(cart("highram.ws").c_str(), c.model), 1);
+        for (int f = 0; f < 3; ++f) ws_run_frame(0);
+        const uint8_t* ram = ws_internal_ram;
+        ASSERT_EQ(ram[0x204], 0x5A) << "the program did not finish";
+        EXPECT_EQ(ram[0x200] | ram[0x201] << 8, c.popped);
+        EXPECT_EQ(ram[0x202], c.high_byte);
+        EXPECT_EQ(ram[0x203] & 0x02, c.color_bit) << "port 0xA0 bit 1 tells a Color";
+        EXPECT_EQ(ws_ports[0x60] & 0x80, 0) << "the program never leaves mono mode";
+    }
+}
+
 // A save state is the record's sections: copied out at frame N and put back
 // after other work (another cartridge included), the same frames follow.
 TEST(Boundary, RecordSectionsRestoreTheMachineExactly) {
@@ -128,12 +155,11 @@ TEST(Boundary, LogLinesGoOnlyToTheCallback) {
     callbacks.user = &log;
     callbacks.log = [](void* user, const char* text) { *static_cast<std::string*>(user) += text; };
     ws_set_callbacks(callbacks);
-    ASSERT_EQ(ws_init(cart("demo.ws").c_str()), 1);
+    ASSERT_EQ(ws_load_file(cart("demo.ws").c_str(), WS_MODEL_AUTO), 1);
     ws_set_callbacks(WsCallbacks{});
-    EXPECT_NE(log.find("Loading rom:  "), std::string::npos) << log;
     EXPECT_NE(log.find("developper Id: 0x"), std::string::npos) << log;
     const size_t before = log.size();
-    ASSERT_EQ(ws_init(cart("demo.ws").c_str()), 1);
+    ASSERT_EQ(ws_load_file(cart("demo.ws").c_str(), WS_MODEL_AUTO), 1);
     EXPECT_EQ(log.size(), before) << "no callback, no log";
 }
 
