@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AudioSync.h"
+#include "LinkSession.h"
 #include "PlayOptions.h"
 
 class CommandLine;
@@ -28,6 +29,8 @@ struct AppOptions {
     std::string saveDir;    // empty: the default save folder
     std::string stateDir;   // empty: the save folder
     AudioOptions audio;
+    LinkOptions link;
+    std::string frameHashes;  // empty: none written
 
     void Register(CommandLine* commandLine);
     // Queues the held keys as key messages of the run's input script.

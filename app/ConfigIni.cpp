@@ -44,11 +44,16 @@ char* ReadLine(char* out, int size, void* stream) {
     return out;
 }
 
+// The link cable's keys, read by LinkOptions (in [settings] or before the
+// first section).
+bool IsLinkSetting(const std::string& name) { return name == "link_listen" || name == "link" || name == "link_delay"; }
+
 int Handle(void* user, const char* section, const char* name, const char* value) {
     Reader* r = static_cast<Reader*>(user);
     const std::string sec = section;
     std::string why;
     if (!value) why = std::string("'") + name + "' has no value (expected NAME = VALUE)";
+    else if ((sec.empty() || sec == "settings") && IsLinkSetting(name)) return 1;
     else if (sec == "keyboard" || sec == "controller") why = r->map->Bind(sec == "controller", name, value);
     else if (sec == "settings") why = ApplySetting(r->settings, name, value);
     else why = "section [" + sec + "] is not [keyboard], [controller] or [settings]";
@@ -80,3 +85,17 @@ void LoadConfigText(const std::string& text, InputMap* map, IniSettings* setting
     }
 }
 
+namespace {
+
+int TakeSetting(void* user, const char* section, const char* name, const char* value) {
+    auto* values = static_cast<std::vector<std::pair<std::string, std::string>>*>(user);
+    if ((*section && std::string(section) != "settings") || !value) return 1;
+    values->emplace_back(name, value);
+    return 1;
+}
+
+}  // namespace
+
+bool ReadIniSettings(const std::string& path, std::vector<std::pair<std::string, std::string>>* values) {
+    return ini_parse(path.c_str(), TakeSetting, values) >= 0;
+}

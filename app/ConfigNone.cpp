@@ -9,3 +9,5 @@
 void LoadConfigText(const std::string&, InputMap*, IniSettings*, std::vector<std::string>* problems) {
     if (problems) problems->push_back("0: zebwin.ini is not read in the web build");
 }
+
+bool ReadIniSettings(const std::string&, std::vector<std::pair<std::string, std::string>>*) { return false; }

@@ -67,6 +67,7 @@ EmulatorApp::~EmulatorApp() {
 }
 
 void EmulatorApp::Exit() {
+    StopLink();
     saves.Exit();
     PlatformExit();
 }
@@ -80,6 +81,8 @@ int EmulatorApp::Init() {
     callbacks.log = LogFromCore;
     callbacks.user = &audioSync;
     callbacks.audio = AudioSync::FromCore;
+    callbacks.serial = LinkSession::ByteSent;
+    callbacks.serial_user = &link;
     ws_set_callbacks(callbacks);
     LoadConfig();
     CartridgeImage image;
@@ -99,6 +102,11 @@ int EmulatorApp::Init() {
     LogPrint("ws_init rom:  %s \n", romPath);
     StartMachine();
     StartPlay(true);
+    if (!StartLink() || !StartFrameHashes()) {
+        Quit();
+        os_quit(1);
+        return 0;
+    }
     if (!StartSound()) {
         Quit();
         os_quit(1);
@@ -177,6 +185,10 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     if (!started) return;
     SoundKeys();
     PollHotKeys();
+    if (link.Enabled()) {
+        link.Poll();
+        ShowLinkNews();
+    }
     // Fast-forward outruns the device: the clock paces it and its samples
     // are left out of the device's queue.
     audioSync.SetFastForward(fastForward);
@@ -220,17 +232,31 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
         consoleFramesSkipped += owed - static_cast<uint64_t>(run);
         if (fastForward) run *= kFastForwardSpeed;
     }
+    // Lockstep: a frame runs once the other console's bytes for it are here.
+    bool stalled = false;
+    if (run > 0 && link.Enabled()) {
+        run = LinkLimit(run);
+        if (!LinkFrameReady(true, now)) {
+            // Time stands still while the other console is awaited.
+            lastRunTime = now;
+            timeRemainder = 0;
+            run = 0;
+            stalled = true;
+        }
+    }
     if (run == 0) {
         // Paused, the engine's hot keys (9 to quit) still act.
-        if (paused) ReadButtons();
-        if (paused || viewChanged) ShowPicture();
+        if (paused || stalled) ReadButtons();
+        if (paused || stalled || viewChanged) ShowPicture();
         return;
     }
 
     // Buttons held now act in this update's frames.
     ReadButtons();
-    for (int i = 1; i < run; ++i) RunConsoleFrame(0);
-    RunConsoleFrame(1);
+    for (int i = 0; i < run; ++i) {
+        if (i > 0 && !LinkFrameReady(false, now)) break;
+        RunConsoleFrame(i == run - 1 ? 1 : 0);
+    }
     SoundCheck();
 
     frameCount++;
@@ -250,7 +276,10 @@ void EmulatorApp::ShowPicture() {
 bool EmulatorApp::IntegerScale() const { return play.integerScale || settings.integerScale == 1; }
 
 void EmulatorApp::RunConsoleFrame(int render) {
-    ws_run_frame(render);
+    link.BeforeFrame();
+    ws_run_frame(render || frameHashes);
+    link.AfterFrame();
+    HashFrame();
     consoleFramesRun++;
     saves.Frame();
 }
@@ -271,6 +300,7 @@ void EmulatorApp::ReadButtons() {
         StepCyclesPerLine(-10);
         LogPrint("KeyClick KEY_4 - Y _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
     }
+    saves.RefuseLoads(link.Linked() ? "linked to another console" : "");
     // A state loaded while paused is shown at once: its picture is part of it.
     if (saves.Keys(*input)) {
         ConvertFrame();

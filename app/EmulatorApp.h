@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "Archive.h"
@@ -9,6 +10,7 @@
 #include "ConsoleView.h"
 #include "Engine.h"
 #include "InputMap.h"
+#include "LinkSession.h"
 #include "PlayOptions.h"
 #include "Rect.h"
 #include "SaveSession.h"
@@ -60,6 +62,11 @@ public:
     // Before Init: the sound options; the record must outlive the
     // application, which sets its `failed` when the capture fails.
     void SetAudioOptions(AudioOptions* options) { audioOptions = options; }
+    // Before Init: the serial cable to another zebwin.
+    void SetLinkOptions(const LinkOptions& options) { linkOptions = options; }
+    // Before Init: the hash of every console frame's picture goes to this
+    // file, one a line (every frame is then drawn).
+    void SetFrameHashes(const std::string& path) { frameHashPath = path; }
 
     int Init() override;
     void Exit() override;
@@ -95,6 +102,10 @@ public:
     const Texture* FrameTexture() const { return texture; }
     const Rect& DestRect() const { return destRect; }
 
+    // Joined to another console in lockstep: whatever turns this console's
+    // time back (a state, rewind, run-ahead) would split the two timelines.
+    bool Linked() const { return link.Linked(); }
+    const LinkSession& Link() const { return link; }
     bool Paused() const { return paused; }
     bool FastForwarding() const { return fastForward; }
     ViewTurn Turn() const { return turn; }
@@ -135,6 +146,16 @@ private:
     void TakeScreenshot();
     void SetPaused(bool on, const char* why);
     bool UnboundEnterKeyHeld() const;
+    // The cable and the frame hashes (LinkPlay.cpp).
+    bool StartLink();
+    void StopLink();
+    bool StartFrameHashes();
+    void ShowLinkNews();
+    // Before each console frame: true once the other console's bytes for it
+    // are here (a virtual clock waits for them; a real one only briefly).
+    bool LinkFrameReady(bool first, uint32_t now);
+    int LinkLimit(int frames) const;
+    void HashFrame();
 
     const char* romPath;
     int32_t colorScheme;
@@ -181,4 +202,10 @@ private:
     SaveSession saves;
     AudioOptions* audioOptions = nullptr;
     AudioSync audioSync;
+    LinkOptions linkOptions;
+    LinkSession link;
+    uint32_t linkStallSince = 0;
+    bool linkStalled = false;
+    std::string frameHashPath;
+    std::FILE* frameHashes = nullptr;
 };

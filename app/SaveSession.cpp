@@ -132,6 +132,11 @@ bool SaveSession::SaveState() {
 bool SaveSession::LoadState() {
     if (!started_) return false;
     const std::string label = "State " + std::to_string(slot_);
+    if (!refuseLoads_.empty()) {
+        Say(label + " not loaded: " + refuseLoads_);
+        Tell(label + " not loaded: " + refuseLoads_);
+        return false;
+    }
     const std::string path = StatePath(slot_);
     std::vector<uint8_t> bytes;
     std::string error;

@@ -42,6 +42,8 @@ public:
     // row top, column left).
     void Draw(Draw2D* draw, HostDisplayHandle* display, int32_t top = 0, int32_t left = 0) const;
 
+    // Non-empty: F7 loads nothing and says why (e.g. while linked).
+    void RefuseLoads(const std::string& why) { refuseLoads_ = why; }
     bool SaveState();
     bool LoadState();
     void PickSlot(int slot);
@@ -75,4 +77,5 @@ private:
     int messageFrames_ = 0;
     uint32_t messageCount_ = 0;
     int statesSaved_ = 0;
+    std::string refuseLoads_;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "AppOptions.h"
 #include "CommandLine.h"
@@ -29,6 +30,7 @@ const char* const kControls =
     "  fast_forward_toggle (Tab switches), integer_scale, owner_name, owner_birthday\n"
     "  (YYYY-MM-DD), owner_sex (male, female), owner_blood_type (A, B, O, AB).\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
+    "Link cable: one zebwin runs with --link-listen PORT, the other with --link HOST:PORT.\n"
     "The log, log.zeblog, is written in the working directory.\n";
 
 // One line, as every failure the user sees; --help has the rest.
@@ -104,6 +106,11 @@ int main(int argc, char** argv) {
         std::fputs(AppVersionText(), stdout);
         return 0;
     }
+    std::vector<std::string> settingProblems;
+    app.link.LoadSettings(ConfigFilePath(), &settingProblems);
+    for (const std::string& p : settingProblems)
+        std::fprintf(stderr, "zebwin: %s: %s\n", ConfigFilePath().c_str(), p.c_str());
+    if (!app.link.Check(&error)) return UsageError(error);
     HostInstance instance;
     if (!host.Apply(&instance, &error)) return UsageError(error);
     app.Apply(&instance);
@@ -119,6 +126,8 @@ int main(int argc, char** argv) {
         emulator->SetConfigPath(ConfigFilePath());
         emulator->SetSaveFolders(app.saveDir, app.stateDir);
         emulator->SetAudioOptions(&app.audio);
+        emulator->SetLinkOptions(app.link);
+        emulator->SetFrameHashes(app.frameHashes);
         // The engine's screen stays 320 x 240; the window shows it scaled.
         if (app.scale > 1) PlaceScaledWindow(app.scale);
         return emulator;

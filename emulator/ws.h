@@ -25,6 +25,11 @@ struct WsCallbacks {
     // Interleaved left/right 16-bit samples at WS_AUDIO_RATE frames per
     // second: what the console mixed during one ws_run_frame, at its end.
     void (*audio)(void* user, const int16_t* stereo, uint32_t frames) = nullptr;
+    // A byte that left through the serial port, and the cycle of the
+    // running ws_run_frame at which its last bit went out. It gets its own
+    // user, so the cable can live apart from the sound.
+    void (*serial)(void* serial_user, uint8_t byte, uint32_t cycle) = nullptr;
+    void* serial_user = nullptr;
 };
 
 constexpr uint32_t WS_AUDIO_RATE = 24000;
@@ -52,6 +57,11 @@ int ws_run_frame(int draw);
 constexpr int WS_MAX_FRAME_LINES = 4 * WS_LINES_PER_FRAME;
 // The lines a whole frame takes with the ports as they stand, for pacing.
 int ws_frame_lines();
+// The other end of the serial cable: `byte` arrives at `cycle` of the next
+// ws_run_frame (at its end when the frame is shorter), after any queued
+// before it. 0 when WS_SERIAL_QUEUE bytes already wait for that frame. A
+// byte that arrives while the port is off is lost, as on a cable.
+int ws_serial_arrive(uint8_t byte, uint32_t cycle);
 // 224 x 144 RGB555 pixels, row-major, as last drawn.
 const uint16_t* ws_frame_buffer();
 // One bit per WsButton.

@@ -12,6 +12,7 @@
 #include "ws_log.h"
 #include "ws_memory.h"
 #include "ws_ports.h"
+#include "ws_serial.h"
 #include "ws_sound.h"
 #include "ws_video.h"
 
@@ -44,7 +45,10 @@ void ws_log(const char* format, ...) {
     s_callbacks.log(s_callbacks.user, text);
 }
 
-void ws_set_callbacks(const WsCallbacks& callbacks) { s_callbacks = callbacks; }
+void ws_set_callbacks(const WsCallbacks& callbacks) {
+    s_callbacks = callbacks;
+    ws_serial_set_output(callbacks.serial, callbacks.serial_user);
+}
 
 int ws_load(const uint8_t* image, uint32_t size, int model) {
     if (!image || size < 10) return 0;
@@ -84,6 +88,7 @@ int ws_run_frame(int draw) {
         ++lines;
         if (ws_run_line(ws_machine.video.picture, draw)) break;
     }
+    ws_serial_end_frame();
     ws_sound_hand_over(s_callbacks.audio, s_callbacks.user);
     return lines;
 }
@@ -118,7 +123,7 @@ int ws_state_sections(WsStateSection* out, int max) {
         {"io", &m.io, sizeof m.io},             {"eeprom", &m.eeprom, sizeof m.eeprom},
         {"video", &m.video, sizeof m.video},
         {"sound", &m.sound, sizeof m.sound},    {"irq", &m.irq, sizeof m.irq},
-        {"driver", &m.driver, sizeof m.driver},
+        {"serial", &m.serial, sizeof m.serial}, {"driver", &m.driver, sizeof m.driver},
         {"system", &m.system, sizeof m.system}, {"cart", &m.cart, sizeof m.cart},
     };
     const int count = int(sizeof all / sizeof all[0]);

@@ -1,6 +1,6 @@
 # What each fuzz harness links; shared by the libFuzzer build (fuzz/) and
 # the tests that replay saved inputs with a plain main (tests/fuzzregress/).
-set(ZEB_FUZZ_HARNESSES cartridge cpu image text)
+set(ZEB_FUZZ_HARNESSES cartridge cpu image text link)
 set(ZEB_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(zeb_fuzz_harness target name)
@@ -17,5 +17,7 @@ function(zeb_fuzz_harness target name)
     target_link_libraries(${target} PRIVATE zeb_draw2d zeb_os)
   elseif(name STREQUAL text)
     target_link_libraries(${target} PRIVATE zeb_os zeb_app)
+  elseif(name STREQUAL link)
+    target_link_libraries(${target} PRIVATE zeb_app)
   endif()
 endfunction()

@@ -182,6 +182,38 @@ def cartridge_seeds(cart_dir):
     write("cartridge", "small-loop", cart_seed(loop, 0x21))
 
 
+# link: pieces, each a length byte and that many bytes of the stream.
+def link_hello(version=1, delay=1, model=0, crc=0x1234ABCD, size=0x10000):
+    return b"ZWLK" + struct.pack("<HBBII", version, delay, model, crc, size)
+
+
+def link_frame(number, entries):
+    body = struct.pack("<IH", number, len(entries))
+    for cycle, value in entries:
+        body += struct.pack("<IB", cycle, value)
+    return bytes([1]) + struct.pack("<H", len(body)) + body
+
+
+def link_pieces(stream, size):
+    out = b""
+    for at in range(0, len(stream), size):
+        piece = stream[at:at + size]
+        out += bytes([len(piece)]) + piece
+    return out
+
+
+def link_seeds():
+    game = link_hello() + link_frame(0, []) + link_frame(1, [(800, 0x00), (1600, 0xFF), (1600, 0x5A)])
+    game += bytes([2, 0, 0]) + link_frame(2, [(40703, 0x80)]) + bytes([3, 0, 0])
+    write("link", "game", link_pieces(game, 255))
+    write("link", "game-bytewise", link_pieces(game, 1))
+    write("link", "game-cut", link_pieces(game, 7))
+    write("link", "full-frame", link_pieces(link_hello(delay=3, model=1) + link_frame(5, [(i * 800, i) for i in range(256)]), 200))
+    write("link", "oversized", link_pieces(link_hello() + bytes([1, 0xFF, 0xFF]), 255))
+    write("link", "old-version", link_pieces(link_hello(version=0), 255))
+    write("link", "http", link_pieces(b"GET / HTTP/1.0\r\n\r\n", 255))
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit("usage: fuzz/make_seeds.py CARTRIDGE_DIR")
@@ -189,3 +221,4 @@ if __name__ == "__main__":
     image_seeds()
     text_seeds()
     cartridge_seeds(sys.argv[1])
+    link_seeds()

@@ -3,10 +3,10 @@
 # saved findings, for SECONDS seconds. Exits nonzero on a finding.
 # Usage: fuzz/run.sh TARGET SECONDS [LIBFUZZER OPTIONS...]
 #        fuzz/run.sh --list
-# TARGET: cartridge, cpu, image, text. Built in build/fuzz with clang-14.
+# TARGET: cartridge, cpu, image, text, link. Built in build/fuzz with clang-14.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-TARGETS="cartridge cpu image text"
+TARGETS="cartridge cpu image text link"
 if [ "${1:-}" = --list ]; then echo $TARGETS; exit 0; fi
 if [ $# -lt 2 ] || ! [[ " $TARGETS " == *" $1 "* ]] || ! [[ "$2" =~ ^[0-9]+$ ]]; then
   echo "usage: fuzz/run.sh TARGET SECONDS [LIBFUZZER OPTIONS...]   (TARGET one of: $TARGETS)" >&2
