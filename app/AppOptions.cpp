@@ -122,6 +122,7 @@ void AppOptions::Register(CommandLine* commandLine) {
     RegisterSaveOptions(commandLine, &saveDir, &stateDir);
     audio.Register(commandLine);
     play.Register(commandLine);
+    timeline.Register(commandLine);
     link.Register(commandLine);
     commandLine->Add("frame-hashes", "FILE", "write the hash of every console frame's picture to FILE, one a line",
                      [this](const char* value, std::string* error) {

@@ -6,6 +6,7 @@
 #include "AudioSync.h"
 #include "LinkSession.h"
 #include "PlayOptions.h"
+#include "Timeline.h"
 
 class CommandLine;
 struct HostInstance;
@@ -29,6 +30,7 @@ struct AppOptions {
     std::string saveDir;    // empty: the default save folder
     std::string stateDir;   // empty: the save folder
     AudioOptions audio;
+    TimelineOptions timeline;
     LinkOptions link;
     std::string frameHashes;  // empty: none written
 

@@ -97,6 +97,7 @@ void AudioSync::FromCore(void* user, const int16_t* stereo, uint32_t frames) {
 }
 
 void AudioSync::Take(const int16_t* stereo, uint32_t frames) {
+    if (silent) return;
     Audio* audio = Device();
     if (playing && audio && !fastForward) {
         // The listener hears a gap when the queue ran dry before these

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Timeline.h"
 #include "ws.h"
 
 namespace {
@@ -40,8 +41,16 @@ std::string ApplySetting(IniSettings* s, const std::string& name, const std::str
     }
     if (name == "model")
         return ParseModelName(value, &s->model) ? "" : "model: '" + value + "' is not color, mono or auto";
+    if (name == "rewind_seconds" || name == "run_ahead") {
+        const bool rewind = name == "rewind_seconds";
+        const int most = rewind ? TimelineOptions::kMaxRewindSeconds : TimelineOptions::kMaxRunAhead;
+        return ParseWholeNumber(value, 0, most, rewind ? &s->rewindSeconds : &s->runAhead)
+                   ? ""
+                   : name + ": '" + value + "' is not a whole number from 0 to " + std::to_string(most);
+    }
     int* flag = name == "fast_forward_toggle" ? &s->fastForwardToggle
                 : name == "integer_scale"     ? &s->integerScale
+                : name == "lcd_ghosting"      ? &s->lcdGhosting
                                               : nullptr;
     if (!flag) return "unknown setting '" + name + "'";
     return ParseYesNo(value, flag) ? "" : name + ": '" + value + "' is not yes or no";

@@ -16,6 +16,9 @@ struct IniSettings {
     int model = -1;              // WsModel
     int fastForwardToggle = -1;  // Tab switches fast-forward instead of holding it
     int integerScale = -1;
+    int rewindSeconds = -1;
+    int runAhead = -1;
+    int lcdGhosting = -1;
     OwnerProfile owner;
 };
 

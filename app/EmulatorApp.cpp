@@ -10,6 +10,7 @@
 
 #include "Archive.h"
 #include "Draw2D.h"
+#include "Ghosting.h"
 #include "HostEntry.h"
 #include "Input.h"
 #include "OwnerProfile.h"
@@ -167,6 +168,7 @@ void EmulatorApp::StartMachine() {
     started = 1;
     ws_set_color_scheme(colorScheme);
     ws_reset();
+    RestartTimeline();
     std::memset(frameBuffer, 0, sizeof frameBuffer);
     saves.Start(romPath);
     // Over what the console's EEPROM file holds: the profile is the player's.
@@ -190,9 +192,9 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
         ShowLinkNews();
     }
     // Fast-forward outruns the device: the clock paces it and its samples
-    // are left out of the device's queue.
+    // are left out of the device's queue. Rewinding is silent: the clock too.
     audioSync.SetFastForward(fastForward);
-    const bool soundPaced = audioSync.Paced() && !fastForward;
+    const bool soundPaced = audioSync.Paced() && !fastForward && !rewinding;
 
     // The console's own rate: whole frames owed since lastRunTime, 13,250 us
     // each unless the game changed the frame's length (port 0x16). The
@@ -253,15 +255,11 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
 
     // Buttons held now act in this update's frames.
     ReadButtons();
-    for (int i = 0; i < run; ++i) {
-        if (i > 0 && !LinkFrameReady(false, now)) break;
-        RunConsoleFrame(i == run - 1 ? 1 : 0);
-    }
+    RunBatch(run, now);
     SoundCheck();
 
     frameCount++;
     if (flatOut && consoleFramesRun >= flatOutFrames) Quit();
-    ConvertFrame();
     ShowPicture();
 }
 
@@ -276,6 +274,9 @@ void EmulatorApp::ShowPicture() {
 bool EmulatorApp::IntegerScale() const { return play.integerScale || settings.integerScale == 1; }
 
 void EmulatorApp::RunConsoleFrame(int render) {
+    // A past run with another console's bytes could not be run again.
+    if (TimelineShared()) history.Clear();
+    else history.BeforeFrame();
     link.BeforeFrame();
     ws_run_frame(render || frameHashes);
     link.AfterFrame();
@@ -303,12 +304,14 @@ void EmulatorApp::ReadButtons() {
     saves.RefuseLoads(link.Linked() ? "linked to another console" : "");
     // A state loaded while paused is shown at once: its picture is part of it.
     if (saves.Keys(*input)) {
+        RestartTimeline();
         ConvertFrame();
         viewChanged = true;
     }
     if (input->IsKeyHeld(KEY_9)) {
         saves.Reset();
         ws_reset();
+        RestartTimeline();
         Quit();
     }
     ws_set_buttons(vertical ? VerticalButtons(buttons) : buttons);
@@ -326,7 +329,18 @@ void EmulatorApp::StepCyclesPerLine(int step) {
     Message("CPU cycles per line: " + std::to_string(ws_cyclesByLine));
 }
 
-void EmulatorApp::ConvertFrame() { ConvertPixels(ws_frame_buffer(), frameBuffer, kConsoleWidth * kConsoleHeight); }
+void EmulatorApp::ConvertFrame() { ConvertFrom(ws_frame_buffer()); }
+
+void EmulatorApp::ConvertFrom(const uint16_t* rgb555) {
+    constexpr size_t kPixels = kConsoleWidth * kConsoleHeight;
+    if (!timeline.lcdGhosting || ghostFresh) {
+        ConvertPixels(rgb555, frameBuffer, kPixels);
+    } else {
+        ConvertPixels(rgb555, freshPixels, kPixels);
+        BlendGhost(freshPixels, frameBuffer, kPixels);
+    }
+    ghostFresh = false;
+}
 
 void EmulatorApp::ConvertPixels(const uint16_t* rgb555, uint16_t* rgb565, size_t count) {
     Rgb555ToRgb565(rgb555, rgb565, count);

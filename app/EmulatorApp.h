@@ -13,8 +13,11 @@
 #include "LinkSession.h"
 #include "PlayOptions.h"
 #include "Rect.h"
+#include "RewindHistory.h"
+#include "RunAhead.h"
 #include "SaveSession.h"
 #include "Texture.h"
+#include "Timeline.h"
 #include "ws.h"
 
 // The console's picture and its real refresh: 159 lines of 256 cycles at
@@ -62,6 +65,8 @@ public:
     // Before Init: the sound options; the record must outlive the
     // application, which sets its `failed` when the capture fails.
     void SetAudioOptions(AudioOptions* options) { audioOptions = options; }
+    // Before Init: rewind, run-ahead and ghosting as the command line says.
+    void SetTimelineOptions(const TimelineOptions& options) { timelineOptions = options; }
     // Before Init: the serial cable to another zebwin.
     void SetLinkOptions(const LinkOptions& options) { linkOptions = options; }
     // Before Init: the hash of every console frame's picture goes to this
@@ -82,8 +87,10 @@ public:
     // RunFrames at a given clock reading; the Update slot passes os_time_us.
     void RunFramesAt(uint32_t nowUs);
     void ReadButtons();
-    // The console's last picture into frameBuffer, RGB555 to RGB565.
+    // The console's last picture into frameBuffer, RGB555 to RGB565,
+    // blended with the one shown before when LCD ghosting is on.
     void ConvertFrame();
+    void ConvertFrom(const uint16_t* rgb555);
     static void ConvertPixels(const uint16_t* rgb555, uint16_t* rgb565, size_t count);
 
     bool Started() const { return started != 0; }
@@ -115,6 +122,10 @@ public:
     std::string MessageAt(uint32_t nowUs) const;
     // The last screenshot written, or empty.
     const std::string& LastScreenshot() const { return lastScreenshot; }
+    // Rewind, run-ahead and ghosting as resolved at the cartridge's start.
+    const TimelineOptions& Timeline() const { return timeline; }
+    const RewindHistory& History() const { return history; }
+    bool Rewinding() const { return rewinding; }
 
 private:
     void RunConsoleFrame(int render);
@@ -137,6 +148,16 @@ private:
     // The key map, the picture's turn and pausing for a new cartridge.
     void StartPlay(bool atStart);
     void PollHotKeys();
+    // Timeline.cpp: the options at a cartridge's start, the rewind key, and
+    // an update's frames run forward (and ahead) or backward.
+    void StartTimeline();
+    void RestartTimeline();
+    void PollRewindKey();
+    void RunBatch(int frames, uint32_t now);
+    void StepBackPaused();
+    // True while the console shares its timeline with another one (a link
+    // cable): rewind and run-ahead would split the two.
+    bool TimelineShared() const;
     void ShowPicture();
     // --integer-scale or zebwin.ini's integer_scale.
     bool IntegerScale() const;
@@ -202,6 +223,16 @@ private:
     SaveSession saves;
     AudioOptions* audioOptions = nullptr;
     AudioSync audioSync;
+
+    TimelineOptions timelineOptions;  // the command line's
+    TimelineOptions timeline;         // in force
+    RewindHistory history;
+    RunAhead ahead;
+    bool rewindHeld = false;
+    bool rewinding = false;
+    bool aheadRefusedTold = false;  // "run-ahead is off while linked" was shown
+    bool ghostFresh = true;  // the next picture starts the ghost afresh
+    uint16_t freshPixels[kConsoleWidth * kConsoleHeight] = {};
     LinkOptions linkOptions;
     LinkSession link;
     uint32_t linkStallSince = 0;

@@ -37,6 +37,8 @@ void EmulatorApp::LoadConfig() {
 }
 
 void EmulatorApp::StartPlay(bool atStart) {
+    timeline = timelineOptions.Resolved(settings);
+    StartTimeline();
     vertical = rotated != 0;
     turnChosen = false;
     turn = TurnFor(play.rotate, vertical);
@@ -176,6 +178,7 @@ void EmulatorApp::PollHotKeys() {
     if (fast && !fastForward) Message("fast-forward x" + std::to_string(kFastForwardSpeed));
     if (!fast && fastForward && settings.fastForwardToggle == 1) Message("fast-forward off");
     fastForward = fast;
+    PollRewindKey();
 
     // Games that switch between held vertically and horizontally.
     const bool nowVertical = FollowOrientationIcons(vertical, ws_ports[WS_PORT_LCD_ICONS]);

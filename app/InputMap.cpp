@@ -12,7 +12,7 @@ namespace {
 
 const char* const kActionNames[kActionCount] = {
     "x1", "x2", "x3", "x4", "a", "b", "start", "y1", "y2", "y3", "y4",
-    "pause", "fast_forward", "frame_advance", "fullscreen", "screenshot", "rotate",
+    "pause", "fast_forward", "frame_advance", "fullscreen", "screenshot", "rotate", "rewind",
 };
 
 // A stick pushed this far counts as the matching D-pad direction.
@@ -97,6 +97,7 @@ InputMap::InputMap() {
     set(A::Fullscreen, {HostVk::F1 + 10}, {});
     set(A::Screenshot, {HostVk::F1 + 11}, {});
     set(A::Rotate, {letter + ('R' - 'A')}, {});
+    set(A::Rewind, {HostVk::Back}, {PAD_LEFTSHOULDER});
 }
 
 bool InputMap::KeyPressed(const Input& input, Action action) const {

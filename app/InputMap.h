@@ -9,7 +9,7 @@ class Input;
 // printed on it held horizontally, and the player's hot keys.
 enum class Action : int {
     X1, X2, X3, X4, A, B, Start, Y1, Y2, Y3, Y4,
-    Pause, FastForward, FrameAdvance, Fullscreen, Screenshot, Rotate,
+    Pause, FastForward, FrameAdvance, Fullscreen, Screenshot, Rotate, Rewind,
     Count
 };
 constexpr int kActionCount = static_cast<int>(Action::Count);

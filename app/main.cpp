@@ -28,7 +28,10 @@ const char* const kControls =
     "  R = turn the picture, F11 or Alt+Enter = fullscreen, F12 = screenshot.\n"
     "$XDG_CONFIG_HOME/zebwin/zebwin.ini: [keyboard] and [controller] keys; [settings] model,\n"
     "  fast_forward_toggle (Tab switches), integer_scale, owner_name, owner_birthday\n"
-    "  (YYYY-MM-DD), owner_sex (male, female), owner_blood_type (A, B, O, AB).\n"
+    "  (YYYY-MM-DD), owner_sex (male, female), owner_blood_type (A, B, O, AB),\n"
+    "  rewind_seconds, run_ahead, lcd_ghosting (yes, no).\n"
+    "Rewind: hold Backspace (controller: left shoulder) to run the game backwards;\n"
+    "  while paused, each press steps one frame back.\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
     "Link cable: one zebwin runs with --link-listen PORT, the other with --link HOST:PORT.\n"
     "The log, log.zeblog, is written in the working directory.\n";
@@ -40,14 +43,16 @@ int UsageError(const std::string& why) {
 }
 
 // Console frames flat out on the headless host, timed on the real clock.
-int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom, AudioOptions* audio) {
+int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom, AudioOptions* audio,
+                 const TimelineOptions& timeline) {
     instance->backend = HostBackend::Headless;
     instance->frameLimit = -1;
-    instance->createApp = [frames, &rom, audio](const HostContext& context) -> Engine* {
+    instance->createApp = [frames, &rom, audio, timeline](const HostContext& context) -> Engine* {
         EmulatorApp* app = new (std::nothrow) EmulatorApp(context);
         if (!app) return nullptr;
         if (!rom.empty()) app->SetRomPath(rom.c_str());
         app->SetAudioOptions(audio);
+        app->SetTimelineOptions(timeline);
         app->SetFlatOut(static_cast<uint64_t>(frames));
         return app;
     };
@@ -115,7 +120,7 @@ int main(int argc, char** argv) {
     if (!host.Apply(&instance, &error)) return UsageError(error);
     app.Apply(&instance);
     const std::string rom = commandLine.positional.empty() ? std::string() : commandLine.positional[0];
-    if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom, &app.audio);
+    if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom, &app.audio, app.timeline);
 
     instance.createApp = [&app, &rom](const HostContext& context) -> Engine* {
         EmulatorApp* emulator = new (std::nothrow) EmulatorApp(context);
@@ -126,6 +131,7 @@ int main(int argc, char** argv) {
         emulator->SetConfigPath(ConfigFilePath());
         emulator->SetSaveFolders(app.saveDir, app.stateDir);
         emulator->SetAudioOptions(&app.audio);
+        emulator->SetTimelineOptions(app.timeline);
         emulator->SetLinkOptions(app.link);
         emulator->SetFrameHashes(app.frameHashes);
         // The engine's screen stays 320 x 240; the window shows it scaled.

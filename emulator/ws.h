@@ -89,6 +89,10 @@ struct WsStateSection {
     uint32_t size;
 };
 int ws_state_sections(WsStateSection* out, int max);
+// The same record cut where a running game cannot reach: battery memory
+// beyond the size the header declares never changes, so a copy taken every
+// frame (run-ahead, rewind) leaves it out. Names are for messages only.
+int ws_live_sections(WsStateSection* out, int max);
 // After the record was replaced wholesale (a loaded state): rebuilds what
 // the units derive from it.
 void ws_record_changed();

@@ -131,6 +131,32 @@ int ws_state_sections(WsStateSection* out, int max) {
     return count;
 }
 
+int ws_live_sections(WsStateSection* out, int max) {
+    WsStateSection all[16];
+    const int count = ws_state_sections(all, 16);
+    WsMemoryState& mem = ws_machine.memory;
+    const uint32_t sram = mem.sram_size <= sizeof mem.sram ? mem.sram_size : uint32_t(sizeof mem.sram);
+    const uint32_t eeprom = mem.eeprom_size <= sizeof mem.eeprom ? mem.eeprom_size : uint32_t(sizeof mem.eeprom);
+    const WsStateSection memory[] = {
+        {"internal_ram", mem.internal_ram, sizeof mem.internal_ram},
+        {"sram", mem.sram, sram},
+        {"sram_size", &mem.sram_size, sizeof mem.sram_size},
+        {"eeprom", mem.eeprom, eeprom},
+        {"eeprom_size", &mem.eeprom_size, sizeof mem.eeprom_size},
+    };
+    int n = 0;
+    auto put = [&](const WsStateSection& section) {
+        if (n < max) out[n] = section;
+        ++n;
+    };
+    for (int i = 0; i < count && i < 16; ++i) {
+        if (all[i].data != &mem) put(all[i]);
+        else
+            for (const WsStateSection& part : memory) put(part);
+    }
+    return n;
+}
+
 void ws_record_changed() {
     ws_memory_map_changed();
     ws_video_record_changed();

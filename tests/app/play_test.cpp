@@ -36,11 +36,6 @@ constexpr uint16_t kBallX = 0x100;  // the demo's ball position in RAM
 const uint32_t kLetterP = HostVk::LetterA + ('P' - 'A');
 const uint32_t kLetterM = HostVk::LetterA + ('M' - 'A');
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class PlayTest : public HeadlessAppTest {
 protected:
     void SetUp() override {
@@ -56,10 +51,7 @@ protected:
         app_->SetRomPath(RomPath(cart));
         app_->SetPlayOptions(options);
         app_->SetSaveFolders(dir_.string(), "");
-        if (!config.empty()) {
-            std::ofstream(dir_ / "zebwin.ini") << config;
-            app_->SetConfigPath((dir_ / "zebwin.ini").string());
-        }
+        if (!config.empty()) UseConfig(config);
         EXPECT_EQ(app_->Init(), 0);
         EXPECT_TRUE(app_->Started());
         return *app_;
@@ -68,25 +60,6 @@ protected:
     const char* RomPath(const char* cart) {
         rom_ = std::string(ZEB_CARTRIDGE_DIR) + "/" + cart;
         return rom_.c_str();
-    }
-
-    void Press(uint32_t vk) {
-        app_->input->KeyDown(MapHostKey(vk));
-        app_->input->HostKeyDown(vk);
-    }
-    void Release(uint32_t vk) {
-        app_->input->KeyUp(MapHostKey(vk));
-        app_->input->HostKeyUp(vk);
-    }
-
-    // One engine frame's update, one console frame after the last one;
-    // the edge bits end with it as at the end of an engine frame.
-    void Update() {
-        app_->RunFramesAt(app_->LastRunTime() + kConsoleFrameUs);
-        app_->input->EndFrame();
-    }
-    void Updates(int n) {
-        for (int i = 0; i < n; ++i) Update();
     }
 
     std::string rom_;

@@ -143,11 +143,12 @@ void PrintTo(const PairCase& c, std::ostream* os) { *os << c.what; }
 
 class LinkPair : public LinkPlay, public ::testing::WithParamInterface<PairCase> {
 protected:
-    PairRun Run(const std::string& name) {
+    PairRun Run(const std::string& name, const std::vector<std::string>& extra = {}) {
         const PairCase& c = GetParam();
         const fs::path dir = dir_ / name;
         fs::create_directories(dir);
-        const std::vector<std::string> common = {"--frames", "400", "--link-delay", std::to_string(c.delay)};
+        std::vector<std::string> common = {"--frames", "400", "--link-delay", std::to_string(c.delay)};
+        common.insert(common.end(), extra.begin(), extra.end());
         const std::string listenCart = Cart(c.pingListens ? c.pingCart : c.echoCart);
         const std::string connectCart = Cart(c.pingListens ? c.echoCart : c.pingCart);
         std::vector<std::string> a = common, b = common;
@@ -229,7 +230,9 @@ TEST_P(LinkPair, EveryByteArrivesOnItsCycleAndASecondRunIsTheSame) {
     EXPECT_GT(Lines(first.pingHashes), 350);
     EXPECT_EQ(Lines(first.pingHashes), Lines(first.echoHashes));
 
-    const PairRun second = Run("second");
+    // Rewind held and run-ahead asked for change nothing while linked: frames
+    // run again or ahead would split the two timelines.
+    const PairRun second = Run("second", {"--run-ahead", "2", "--keys", "BACK@20-120"});
     EXPECT_EQ(second.ping, first.ping) << "results and every byte's timing";
     EXPECT_EQ(second.echo, first.echo);
     EXPECT_EQ(second.pingHashes, first.pingHashes) << "the same picture, frame after frame";

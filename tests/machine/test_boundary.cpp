@@ -127,6 +127,44 @@ TEST(Boundary, RecordSectionsRestoreTheMachineExactly) {
     EXPECT_EQ(run(60), after);
 }
 
+// The live sections are the record less the battery memory the cartridge
+// does not have; restoring them alone brings the same frames back.
+TEST(Boundary, LiveSectionsLeaveOutOnlyUnreachableBatteryMemory) {
+    struct Case {
+        const char* name;
+        uint32_t sram, eeprom;
+    };
+    const Case cases[] = {{"demo.ws", 0, 0}, {"sramboot.ws", 0x2000, 0}, {"eepboot.ws", 0, 128},
+                          {"sramframe.ws", 0x80000, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ws_load_file(cart(c.name).c_str(), WS_MODEL_AUTO), 1);
+        WsStateSection all[16], live[32];
+        const int allCount = ws_state_sections(all, 16);
+        const int liveCount = ws_live_sections(live, 32);
+        ASSERT_LE(liveCount, 32);
+        size_t allBytes = 0, liveBytes = 0;
+        for (int i = 0; i < allCount; ++i) allBytes += all[i].size;
+        for (int i = 0; i < liveCount; ++i) liveBytes += live[i].size;
+        const size_t left = sizeof ws_machine.memory.sram - c.sram + sizeof ws_machine.memory.eeprom - c.eeprom;
+        // The memory sub-record's padding is in its section, not in the parts.
+        EXPECT_LE(liveBytes, allBytes - left);
+        EXPECT_GE(liveBytes + 8, allBytes - left);
+
+        run(40);
+        std::vector<std::vector<uint8_t>> saved;
+        for (int i = 0; i < liveCount; ++i) {
+            const auto* p = static_cast<const uint8_t*>(live[i].data);
+            saved.emplace_back(p, p + live[i].size);
+        }
+        const std::vector<uint64_t> after = run(50);
+        for (int i = 0; i < liveCount; ++i)
+            if (!saved[i].empty()) std::memcpy(live[i].data, saved[i].data(), saved[i].size());
+        ws_record_changed();
+        EXPECT_EQ(run(50), after);
+    }
+}
+
 TEST(Boundary, BatteryMemoryFollowsTheSaveType) {
     struct Case {
         uint8_t save_type;
