@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Draw2D.h"
+#include "HostEntry.h"
 #include "Input.h"
 #include "Pixel.h"
 #include "os_log.h"
@@ -19,8 +20,13 @@ namespace {
 
 void LogFromCore(void*, const char* text) { LogPrint("%s", text); }
 
-// Why a cartridge did not load, as far as the file tells; empty when the
-// file looks fine (the loader then refused it).
+}  // namespace
+
+std::string CartridgeFileName(const char* enginePath) {
+    const std::string path = enginePath ? enginePath : "";
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
 std::string LoadProblem(const char* enginePath) {
     std::string path = enginePath ? enginePath : "";
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -35,10 +41,8 @@ std::string LoadProblem(const char* enginePath) {
     return "";
 }
 
-}  // namespace
-
 EmulatorApp::EmulatorApp(const HostContext& context) : Engine(context) {
-    LogOpen();
+    if (!LogOpen() && *LogPath()) std::fprintf(stderr, "zebwin: cannot write the log %s; playing without it\n", LogPath());
     LogPrint("INICIANDO....\n");
     draw->Clear(255, 255, 255);
     started = 0;
@@ -82,9 +86,15 @@ int EmulatorApp::Init() {
         const bool builtIn = std::strcmp(romPath, kBuiltInRom) == 0;
         std::fprintf(stderr, "zebwin: cannot load cartridge %s%s%s%s\n", romPath, why.empty() ? "" : ": ", why.c_str(),
                      builtIn ? " (no cartridge was named: ./run.sh plays the demo, or run zebwin GAME.ws)" : "");
+        LogPrint("cannot load cartridge %s: %s\n", romPath, why.empty() ? "the loader refused it" : why.c_str());
         loadFailed = true;
-        Quit();
-        os_quit(1);  // the quit message carries the failure out as the exit code
+        if (HostUi::Backend() == HostBackend::Headless) {
+            Quit();
+            os_quit(1);  // the quit message carries the failure out as the exit code
+        } else {
+            // A player started from the desktop sees why before the window goes.
+            Message("cannot load " + CartridgeFileName(romPath) + (why.empty() ? "" : ": " + why), kProblemMessageUs);
+        }
         return 0;
     }
     LogPrint("ws_init rom:  %s \n", romPath);
@@ -114,9 +124,21 @@ void EmulatorApp::StartMachine() {
 void EmulatorApp::RunFrames() { RunFramesAt(os_time_us()); }
 
 void EmulatorApp::RunFramesAt(uint32_t now) {
-    if (!started) return;
+    if (!started) {
+        if (loadFailed && !quitting && MessageAt(now).empty()) {
+            quitting = true;
+            Quit();
+            os_quit(1);
+        }
+        return;
+    }
+    if (quitting) return;
+    updateUs = now;
     SoundKeys();
     PollHotKeys();
+    QuitKey(now);
+    if (quitting) return;
+    buttonsSeen |= HeldButtons();
     // Fast-forward outruns the device: the clock paces it and its samples
     // are left out of the device's queue.
     audioSync.SetFastForward(fastForward);
@@ -167,9 +189,13 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
         return;
     }
 
-    // Buttons held now act in this update's frames.
+    // Buttons held now act in this update's frames; one let go since the
+    // last read, in the first of them.
     ReadButtons();
-    for (int i = 1; i < run; ++i) RunConsoleFrame(0);
+    for (int i = 1; i < run; ++i) {
+        RunConsoleFrame(0);
+        if (i == 1) ws_set_buttons(buttonsHeld);
+    }
     RunConsoleFrame(1);
     SoundCheck();
 
@@ -187,17 +213,24 @@ void EmulatorApp::ShowPicture() {
 void EmulatorApp::RunConsoleFrame(int render) {
     ws_run_frame(render);
     consoleFramesRun++;
-    saves.Frame();
+    saves.Frame(updateUs);
 }
 
 static_assert(static_cast<int>(Action::X1) == WS_BUTTON_X1 && static_cast<int>(Action::Start) == WS_BUTTON_START &&
                   static_cast<int>(Action::Y1) == WS_BUTTON_Y1 && kConsoleActionCount == WS_BUTTON_COUNT,
               "the console's actions are numbered as its buttons");
 
-void EmulatorApp::ReadButtons() {
+uint32_t EmulatorApp::HeldButtons() const {
     uint32_t buttons = 0;
     for (int i = 0; i < kConsoleActionCount; ++i)
         if (inputMap.Held(*input, static_cast<Action>(i))) buttons |= 1u << i;
+    return vertical ? VerticalButtons(buttons) : buttons;
+}
+
+void EmulatorApp::ReadButtons() {
+    buttonsHeld = HeldButtons();
+    const uint32_t buttons = buttonsHeld | buttonsSeen;
+    buttonsSeen = 0;
     if (input->IsKeyHeld(KEY_3)) {
         ws_cyclesByLine += 10;
         LogPrint("KeyClick KEY_3 - X _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
@@ -211,12 +244,7 @@ void EmulatorApp::ReadButtons() {
         ConvertFrame();
         viewChanged = true;
     }
-    if (input->IsKeyHeld(KEY_9)) {
-        saves.Reset();
-        ws_reset();
-        Quit();
-    }
-    ws_set_buttons(vertical ? VerticalButtons(buttons) : buttons);
+    ws_set_buttons(buttons);
     if (input->IsKeyHeld(KEY_OK) && !UnboundEnterKeyHeld()) LogPrint("KeyClick KEY_OK \n");
     if (input->IsKeyHeld(KEY_2)) LogPrint("KeyClick KEY_2 \n");
     if (input->IsKeyHeld(KEY_5)) LogPrint("KeyClick KEY_5 \n");

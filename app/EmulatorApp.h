@@ -22,8 +22,17 @@ constexpr uint32_t kConsoleFrameUs =
 constexpr int kMaxFramesPerUpdate = 10;
 // Console frames per owed frame while fast-forward is held.
 constexpr int kFastForwardSpeed = 8;
-// How long an on-screen message stays.
+// How long an on-screen message stays; a problem stays longer.
 constexpr uint32_t kMessageUs = 2000000;
+constexpr uint32_t kProblemMessageUs = 5000000;
+// The quit key acts once held this long, so a slip onto it ends nothing.
+constexpr uint32_t kQuitHoldUs = 1000000;
+
+// Why a cartridge did not load, as far as the file tells; empty when the
+// file looks fine (the loader then refused it).
+std::string LoadProblem(const char* enginePath);
+// The file's name without its folders (either separator).
+std::string CartridgeFileName(const char* enginePath);
 
 // The engine's application: loads a cartridge, runs the machine in real
 // time and shows its picture scaled into the whole screen.
@@ -110,8 +119,12 @@ private:
     // The key map, the picture's turn and pausing for a new cartridge.
     void StartPlay(bool atStart);
     void PollHotKeys();
+    // The quit key 9, held: the saves as the game left them, then quit.
+    void QuitKey(uint32_t now);
+    // The console buttons the player holds now, turned for a vertical game.
+    uint32_t HeldButtons() const;
     void ShowPicture();
-    void Message(const std::string& text);
+    void Message(const std::string& text, uint32_t durationUs = kMessageUs);
     void TakeScreenshot();
     void SetPaused(bool on, const char* why);
     bool UnboundEnterKeyHeld() const;
@@ -158,6 +171,16 @@ private:
     uint32_t padsSeen = 0;
     std::string message;
     uint32_t messageAt = 0;
+    uint32_t messageUs = kMessageUs;
+    // The player's clock at this update, for the saves.
+    uint32_t updateUs = 0;
+    // Buttons seen held at some update since the last read: a press and
+    // release between two reads still counts for one console frame.
+    uint32_t buttonsSeen = 0;
+    uint32_t buttonsHeld = 0;
+    bool quitHeld = false;
+    uint32_t quitHeldSince = 0;
+    bool quitting = false;
     SaveSession saves;
     AudioOptions* audioOptions = nullptr;
     AudioSync audioSync;

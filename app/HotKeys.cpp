@@ -44,20 +44,39 @@ void EmulatorApp::StartPlay(bool atStart) {
     if (atStart && play.fullscreen) HostUi::SetFullscreen(HostEntry::mainWindow, true);
 }
 
-void EmulatorApp::Message(const std::string& text) {
+void EmulatorApp::Message(const std::string& text, uint32_t durationUs) {
     message = text;
     messageAt = os_time_us();
+    messageUs = durationUs;
 }
 
 std::string EmulatorApp::MessageAt(uint32_t nowUs) const {
-    return !message.empty() && nowUs - messageAt < kMessageUs ? message : std::string();
+    return !message.empty() && nowUs - messageAt < messageUs ? message : std::string();
 }
 
 // Every present, so that the lines stay while no new frame is drawn.
 void EmulatorApp::Render() {
-    if (!started) return;
-    saves.Draw(draw, display);
-    DrawMessageLine(draw, display, MessageAt(os_time_us()), height - 14);
+    if (started) saves.Draw(draw, display);
+    if (started || loadFailed) DrawMessageLines(draw, display, MessageAt(os_time_us()), height - 14, true);
+}
+
+void EmulatorApp::QuitKey(uint32_t now) {
+    if (!input->IsKeyHeld(KEY_9)) {
+        quitHeld = false;
+        return;
+    }
+    if (!quitHeld) {
+        quitHeld = true;
+        quitHeldSince = now;
+        Message("hold 9 to quit");
+        return;
+    }
+    if (now - quitHeldSince < kQuitHoldUs) return;
+    // Saved as the game left its memory: nothing after the reset is.
+    saves.Exit();
+    ws_reset();
+    quitting = true;
+    Quit();
 }
 
 void EmulatorApp::SetPaused(bool on, const char* why) {
@@ -79,17 +98,21 @@ void EmulatorApp::FocusChanged(bool focused) {
 }
 
 void EmulatorApp::FileDropped(const char* path) {
-    if (!path || !*path) return;
-    const std::string previous = droppedRom;
-    droppedRom = path;
-    saves.Exit();  // the running game's battery memory goes to its file first
-    if (!ws_init(droppedRom.c_str())) {
-        // The running game goes on untouched, still saved.
-        droppedRom = previous;
-        saves.Start(romPath);
-        Message("cannot load " + BaseName(path));
+    if (!path || !*path || quitting) return;
+    // The running game's memories go to its own files first, as they are.
+    saves.Flush();
+    if (!ws_init(path)) {
+        // The running game goes on untouched, its saves with it.
+        const std::string why = LoadProblem(path);
+        std::fprintf(stderr, "zebwin: cannot load cartridge %s%s%s\n", path, why.empty() ? "" : ": ", why.c_str());
+        LogPrint("cannot load cartridge %s: %s\n", path, why.empty() ? "the loader refused it" : why.c_str());
+        Message("cannot load " + CartridgeFileName(path) + (why.empty() ? "" : ": " + why), kProblemMessageUs);
         return;
     }
+    // The machine's memories are the new game's now: nothing more goes to
+    // the old game's files.
+    saves.Close();
+    droppedRom = path;
     romPath = droppedRom.c_str();
     LogPrint("ws_init rom:  %s \n", romPath);
     StartMachine();

@@ -7,17 +7,15 @@
 #include "ConsoleView.h"
 #include "Input.h"
 #include "StateFile.h"
+#include "os_log.h"
 #include "ws.h"
 
 namespace {
 
 // Larger than any record this machine has; a bigger file is not a state.
 constexpr size_t kMaxStateBytes = 16u << 20;
-constexpr int kMaxSections = 32;
 
-void Tell(const std::string& text) {
-    if (!text.empty()) std::fprintf(stderr, "zebwin: %s\n", text.c_str());
-}
+std::string FileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 // "GAME/WSC/0171.ws" and ".\GAME\WSC\0171.ws" both give "0171".
 std::string CartridgeName(const std::string& path) {
@@ -29,12 +27,6 @@ std::string CartridgeName(const std::string& path) {
 }
 
 int Model() { return ws_machine.system.color ? 1 : 0; }
-
-int Sections(WsStateSection* ws, StateSection* out) {
-    const int count = ws_state_sections(ws, kMaxSections);
-    for (int i = 0; i < count; ++i) out[i] = StateSection{ws[i].name, ws[i].data, ws[i].size};
-    return count;
-}
 
 }  // namespace
 
@@ -62,6 +54,20 @@ void SaveSession::SetFolders(const std::string& saveDir, const std::string& stat
     stateDir_ = stateDir.empty() ? saveDir_ : stateDir;
 }
 
+void SaveSession::Problem(const std::string& screen, const std::string& detail) {
+    std::fprintf(stderr, "zebwin: %s\n", detail.c_str());
+    LogPrint("saves: %s\n", detail.c_str());
+    Say(screen, kProblemFrames);
+}
+
+void SaveSession::Opened(BatteryFile& file, const std::string& message) {
+    if (!message.empty()) Problem(FileName(file.Path()) + " not used: " + file.Reason(), message);
+}
+
+void SaveSession::Ticked(BatteryFile& file, bool ok, const std::string& message) {
+    if (!ok && !message.empty()) Problem(FileName(file.Path()) + " not saved: " + file.Reason(), message);
+}
+
 void SaveSession::Start(const std::string& romPath) {
     if (!enabled_ || started_) return;
     started_ = true;
@@ -71,17 +77,17 @@ void SaveSession::Start(const std::string& romPath) {
 
     std::string error;
     saveDirOk_ = PrepareFolder(saveDir_, &error);
-    if (!saveDirOk_) Tell(error + "; the game runs, but nothing will be saved");
+    if (!saveDirOk_) Problem("nothing will be saved: " + error, error + "; the game runs, but nothing will be saved");
     // Saves already in a folder that cannot be written are still played.
     std::string message;
     const WsMemoryView battery = ws_battery_memory();
     if (battery.size > 0) battery_.Open(saveDir_ + "/" + name_ + ".sav", battery.data, battery.size, &message);
-    Tell(message);
+    Opened(battery_, message);
     message.clear();
     const WsMemoryView eeprom = ws_console_eeprom();
     const char* file = Model() ? "/console-color.eeprom" : "/console-mono.eeprom";
     if (eeprom.size > 0) console_.Open(saveDir_ + file, eeprom.data, eeprom.size, &message);
-    Tell(message);
+    Opened(console_, message);
     if (!saveDirOk_) {
         battery_.KeepReadOnly();
         console_.KeepReadOnly();
@@ -90,58 +96,66 @@ void SaveSession::Start(const std::string& romPath) {
     for (int slot = 0; slot < kSlots; ++slot) RemoveLeftovers(StatePath(slot));
 }
 
-void SaveSession::Frame() {
+void SaveSession::Frame(uint32_t nowUs) {
+    now_ = nowUs;
     if (messageFrames_ > 0 && --messageFrames_ == 0) message_.clear();
     if (!started_) return;
     std::string message;
-    battery_.Tick(&message);
-    Tell(message);
+    bool ok = battery_.Tick(nowUs, &message);
+    Ticked(battery_, ok, message);
     message.clear();
-    console_.Tick(&message);
-    Tell(message);
+    ok = console_.Tick(nowUs, &message);
+    Ticked(console_, ok, message);
+}
+
+void SaveSession::Both(bool (BatteryFile::*step)(std::string*)) {
+    for (BatteryFile* file : {&battery_, &console_}) {
+        std::string message;
+        const bool ok = (file->*step)(&message);
+        Ticked(*file, ok, message);
+    }
 }
 
 void SaveSession::Flush() {
-    std::string message;
-    battery_.Flush(&message);
-    Tell(message);
-    message.clear();
-    console_.Flush(&message);
-    Tell(message);
+    if (started_) Both(&BatteryFile::Flush);
 }
 
-void SaveSession::Reset() {
-    if (started_) Flush();
-}
+void SaveSession::Settle() { Both(&BatteryFile::Wait); }
 
 void SaveSession::Exit() {
     if (!started_) return;
-    started_ = false;
     if (!saveDirOk_) {
-        Tell("nothing was saved: " + saveDir_ + " cannot be written");
-        return;
+        const std::string line = "nothing was saved: " + saveDir_ + " cannot be written";
+        std::fprintf(stderr, "zebwin: %s\n", line.c_str());
+        LogPrint("saves: %s\n", line.c_str());
+    } else {
+        Flush();
     }
-    Flush();
+    Close();
+}
+
+void SaveSession::Close() {
+    started_ = false;
+    battery_.Close();
+    console_.Close();
 }
 
 std::string SaveSession::StatePath(int slot) const { return stateDir_ + "/" + name_ + ".st" + std::to_string(slot); }
 
-void SaveSession::Say(const std::string& text) {
+void SaveSession::Say(const std::string& text, int frames) {
     message_ = text;
-    messageFrames_ = kMessageFrames;
+    messageFrames_ = frames;
 }
 
 bool SaveSession::SaveState() {
     if (!started_) return false;
     const std::string label = "State " + std::to_string(slot_);
     std::string error;
-    WsStateSection ws[kMaxSections];
-    StateSection sections[kMaxSections];
-    const int count = Sections(ws, sections);
-    const std::vector<uint8_t> bytes = EncodeState({uint32_t(Model()), cartCrc_, cartSize_}, sections, count);
+    const std::vector<uint8_t> bytes = EncodeMachineState({uint32_t(Model()), cartCrc_, cartSize_});
     if (!WriteFileAtomic(StatePath(slot_), bytes.data(), bytes.size(), &error)) {
-        Say(label + " not saved");
-        Tell(label + " not saved: " + error);
+        const size_t colon = error.rfind(": ");
+        Problem(label + " not saved: " + (colon == std::string::npos ? error : error.substr(colon + 2)),
+                label + " not saved: " + error);
         return false;
     }
     Say(label + " saved");
@@ -159,17 +173,11 @@ bool SaveSession::LoadState() {
         Say(label + " is empty");
         return false;
     }
-    WsStateSection ws[kMaxSections];
-    StateSection sections[kMaxSections];
-    const int count = Sections(ws, sections);
     if (read == ReadResult::TooLarge) error = "too large for a state file";
-    if (read != ReadResult::Ok ||
-        !DecodeState(bytes, {uint32_t(Model()), cartCrc_, cartSize_}, sections, count, &error)) {
-        Say(label + " not loaded");
-        Tell(label + " not loaded from " + path + ": " + error);
+    if (read != ReadResult::Ok || !LoadMachineState(bytes, {uint32_t(Model()), cartCrc_, cartSize_}, &error)) {
+        Problem(label + " not loaded: " + error, label + " not loaded from " + path + ": " + error);
         return false;
     }
-    ws_record_changed();
     Say(label + " loaded");
     return true;
 }
@@ -197,4 +205,4 @@ bool SaveSession::Keys(const Input& input) {
     return loaded;
 }
 
-void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display) const { DrawMessageLine(draw, display, message_, 0); }
+void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display) const { DrawMessageLines(draw, display, message_, 0, false); }

@@ -9,6 +9,8 @@
 #include "CommandLine.h"
 #include "EmulatorApp.h"
 #include "HostEntry.h"
+#include "SaveStore.h"
+#include "os_log.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ const char* const kControls =
     "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
     "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
-    "The log, log.zeblog, is written in the working directory.\n";
+    "The log: --log FILE, by default $XDG_STATE_HOME/zebwin/log.zeblog (~/.local/state/zebwin/).\n";
 
 // One line, as every failure the user sees; --help has the rest.
 int UsageError(const std::string& why) {
@@ -81,6 +83,9 @@ int main(int argc, char** argv) {
     }
     HostInstance instance;
     if (!host.Apply(&instance, &error)) return UsageError(error);
+    const std::string log = app.logPath.empty() ? DefaultLogPath() : app.logPath;
+    if (log.empty()) std::fprintf(stderr, "zebwin: no log is written (HOME is not set; use --log FILE)\n");
+    LogUse(log.c_str());
     app.Apply(&instance);
     const std::string rom = commandLine.positional.empty() ? std::string() : commandLine.positional[0];
     if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom, &app.audio);

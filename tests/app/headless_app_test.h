@@ -10,6 +10,7 @@
 
 #include "EmulatorApp.h"
 #include "HeadlessHost.h"
+#include "os_log.h"
 
 class HeadlessAppTest : public ::testing::Test {
 protected:
@@ -19,6 +20,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         std::filesystem::current_path(dir_);
+        LogUse((dir_ / "log.zeblog").c_str());
         host_ = std::make_unique<HeadlessHost>(5000);
         ASSERT_TRUE(host_->Ok());
     }
@@ -26,6 +28,7 @@ protected:
     void TearDown() override {
         app_.reset();
         host_.reset();
+        LogUse(nullptr);
         std::filesystem::current_path(old_);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
