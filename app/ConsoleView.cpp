@@ -59,38 +59,6 @@ std::string PicturesFromUserDirs() {
 
 }  // namespace
 
-bool ParseRotateSetting(const std::string& text, RotateSetting* out) {
-    if (text == "auto") *out = RotateSetting::Auto;
-    else if (text == "0") *out = RotateSetting::Deg0;
-    else if (text == "90") *out = RotateSetting::Deg90;
-    else if (text == "270") *out = RotateSetting::Deg270;
-    else return false;
-    return true;
-}
-
-ViewTurn TurnFor(RotateSetting setting, bool vertical) {
-    switch (setting) {
-    case RotateSetting::Deg0: return ViewTurn::None;
-    case RotateSetting::Deg90: return ViewTurn::Ccw90;
-    case RotateSetting::Deg270: return ViewTurn::Cw90;
-    default: return vertical ? ViewTurn::Ccw90 : ViewTurn::None;
-    }
-}
-
-ViewTurn NextTurn(ViewTurn turn) {
-    if (turn == ViewTurn::None) return ViewTurn::Ccw90;
-    if (turn == ViewTurn::Ccw90) return ViewTurn::Cw90;
-    return ViewTurn::None;
-}
-
-int TurnDegrees(ViewTurn turn) { return static_cast<int>(turn) * 90; }
-
-bool FollowOrientationIcons(bool vertical, uint8_t lcdIcons) {
-    const bool v = lcdIcons & 0x02, h = lcdIcons & 0x04;
-    if (v != h) return v;
-    return vertical;
-}
-
 void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const uint16_t* rgb565, ViewTurn turn,
                         bool squarePixels) {
     // Transpose puts source (x, y) at (y, x); reading each row backwards

@@ -3,29 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "Orientation.h"
+
 class Draw2D;
 class Texture;
 struct HostDisplayHandle;
-
-// How the console's picture is turned for the player: counter-clockwise
-// quarter turns. A game held vertically turns a quarter counter-clockwise.
-enum class ViewTurn : int { None = 0, Ccw90 = 1, Cw90 = 3 };
-
-// --rotate: auto follows the cartridge, the others are fixed.
-enum class RotateSetting : int { Auto, Deg0, Deg90, Deg270 };
-bool ParseRotateSetting(const std::string& text, RotateSetting* out);
-
-// The turn for a setting, given whether the game is played vertically now.
-ViewTurn TurnFor(RotateSetting setting, bool vertical);
-// The next turn of the rotate hot key: none, 90, 270, none...
-ViewTurn NextTurn(ViewTurn turn);
-int TurnDegrees(ViewTurn turn);
-
-// Whether the game is held vertically now, from the header's flag and the
-// orientation icons it lights on the LCD (port 0x15: bit 1 vertical, bit 2
-// horizontal), which some games switch while running. One icon alone
-// decides; none or both keep the previous answer.
-bool FollowOrientationIcons(bool vertical, uint8_t lcdIcons);
 
 // Draws the 224 x 144 RGB565 picture on the engine's screen: unturned it
 // fills the screen as it always did, or with squarePixels fills its width

@@ -234,19 +234,6 @@ bool InputMap::IsBoundKey(uint32_t vk) const {
     return false;
 }
 
-uint32_t VerticalButtons(uint32_t held) {
-    using A = Action;
-    static constexpr A kPresses[kConsoleActionCount] = {
-        A::Y2, A::Y3, A::Y4, A::Y1,  // bound to X1-X4: the player's up, right, down, left
-        A::A,  A::B,  A::Start,
-        A::X2, A::X3, A::X4, A::X1,  // bound to Y1-Y4
-    };
-    uint32_t out = 0;
-    for (int i = 0; i < kConsoleActionCount; ++i)
-        if (held & (1u << i)) out |= 1u << static_cast<int>(kPresses[i]);
-    return out;
-}
-
 const char* InputMap::ActionName(Action action) { return kActionNames[static_cast<int>(action)]; }
 
 std::string ConfigFilePath() {

@@ -52,15 +52,6 @@ private:
     std::vector<int> pad[kActionCount];
 };
 
-// The console's keys pressed by the player's controls (one bit per console
-// action) when the game is held vertically: the console turned a quarter
-// counter-clockwise, the Y pad steering on the left and the X pad as four
-// buttons on the right. The controls bound to the X pad therefore work the
-// Y pad and those bound to the Y pad the X pad, each turned with the console
-// (the player's up is the key that points right on a console held
-// horizontally). A, B and START stay.
-uint32_t VerticalButtons(uint32_t held);
-
 // $XDG_CONFIG_HOME/zebwin/zebwin.ini, with ~/.config when the variable is
 // unset or empty; empty when neither it nor HOME is known.
 std::string ConfigFilePath();

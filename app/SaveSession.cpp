@@ -6,7 +6,7 @@
 #include "CommandLine.h"
 #include "ConsoleView.h"
 #include "Input.h"
-#include "StateFile.h"
+#include "MachineState.h"
 #include "os_log.h"
 #include "ws.h"
 
@@ -25,8 +25,6 @@ std::string CartridgeName(const std::string& path) {
     if (dot != std::string::npos && dot > 0) name.erase(dot);
     return name.empty() ? std::string("cartridge") : name;
 }
-
-int Model() { return ws_machine.system.color ? 1 : 0; }
 
 }  // namespace
 
@@ -72,8 +70,7 @@ void SaveSession::Start(const std::string& romPath) {
     if (!enabled_ || started_) return;
     started_ = true;
     name_ = CartridgeName(romPath);
-    cartCrc_ = Crc32(ws_rom, ws_rom ? ws_rom_size : 0);
-    cartSize_ = ws_rom ? ws_rom_size : 0;
+    identity_ = CurrentStateIdentity();
 
     std::string error;
     saveDirOk_ = PrepareFolder(saveDir_, &error);
@@ -85,7 +82,7 @@ void SaveSession::Start(const std::string& romPath) {
     Opened(battery_, message);
     message.clear();
     const WsMemoryView eeprom = ws_console_eeprom();
-    const char* file = Model() ? "/console-color.eeprom" : "/console-mono.eeprom";
+    const char* file = identity_.model ? "/console-color.eeprom" : "/console-mono.eeprom";
     if (eeprom.size > 0) console_.Open(saveDir_ + file, eeprom.data, eeprom.size, &message);
     Opened(console_, message);
     if (!saveDirOk_) {
@@ -97,7 +94,6 @@ void SaveSession::Start(const std::string& romPath) {
 }
 
 void SaveSession::Frame(uint32_t nowUs) {
-    now_ = nowUs;
     if (messageFrames_ > 0 && --messageFrames_ == 0) message_.clear();
     if (!started_) return;
     std::string message;
@@ -151,7 +147,7 @@ bool SaveSession::SaveState() {
     if (!started_) return false;
     const std::string label = "State " + std::to_string(slot_);
     std::string error;
-    const std::vector<uint8_t> bytes = EncodeMachineState({uint32_t(Model()), cartCrc_, cartSize_});
+    const std::vector<uint8_t> bytes = SaveMachineState(identity_);
     if (!WriteFileAtomic(StatePath(slot_), bytes.data(), bytes.size(), &error)) {
         const size_t colon = error.rfind(": ");
         Problem(label + " not saved: " + (colon == std::string::npos ? error : error.substr(colon + 2)),
@@ -174,7 +170,7 @@ bool SaveSession::LoadState() {
         return false;
     }
     if (read == ReadResult::TooLarge) error = "too large for a state file";
-    if (read != ReadResult::Ok || !LoadMachineState(bytes, {uint32_t(Model()), cartCrc_, cartSize_}, &error)) {
+    if (read != ReadResult::Ok || !LoadMachineState(bytes, identity_, &error)) {
         Problem(label + " not loaded: " + error, label + " not loaded from " + path + ": " + error);
         return false;
     }

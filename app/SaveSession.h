@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SaveStore.h"
+#include "StateFile.h"
 
 class CommandLine;
 class Draw2D;
@@ -73,9 +74,7 @@ private:
     std::string stateDir_;
     bool saveDirOk_ = false;
     std::string name_;        // the cartridge file's name without its extension
-    uint32_t cartCrc_ = 0;
-    uint32_t cartSize_ = 0;
-    uint32_t now_ = 0;
+    StateIdentity identity_;  // the model and cartridge states are made for
     BatteryFile battery_;
     BatteryFile console_;
     int slot_ = 0;

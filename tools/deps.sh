@@ -1,7 +1,7 @@
 # Installs the Debian packages the project needs, only when some are missing.
 # Sourced by run.sh and test.sh; zeb_install_deps run|test.
 
-ZEB_DEPS_RUN="cmake ninja-build g++ nasm pkg-config libsdl2-dev libpng-dev zlib1g-dev libinih-dev"
+ZEB_DEPS_RUN="cmake ninja-build g++ nasm pkg-config libsdl2-dev libpng-dev zlib1g-dev libinih-dev libarchive-dev"
 ZEB_DEPS_TEST="$ZEB_DEPS_RUN libx11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
   gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu clang-14 libclang-rt-14-dev valgrind"
 

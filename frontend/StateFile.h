@@ -35,10 +35,3 @@ std::vector<uint8_t> EncodeState(const StateIdentity& identity, const StateSecti
 bool DecodeState(const std::vector<uint8_t>& bytes, const StateIdentity& identity, const StateSection* sections,
                  int count, std::string* error);
 
-// The running machine as a state file: its sections under this identity.
-std::vector<uint8_t> EncodeMachineState(const StateIdentity& identity);
-// Puts a state file's machine in place of the running one when the file
-// fits (DecodeState) and the machine accepts the record: the same
-// cartridge and model, every field in range. Otherwise the running machine
-// is left exactly as it was and *error says why in a few words.
-bool LoadMachineState(const std::vector<uint8_t>& bytes, const StateIdentity& identity, std::string* error);

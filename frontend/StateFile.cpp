@@ -3,9 +3,6 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <memory>
-
-#include "ws.h"
 
 namespace {
 
@@ -135,39 +132,5 @@ bool DecodeState(const std::vector<uint8_t>& bytes, const StateIdentity& identit
         return false;
     }
     for (int i = 0; i < count; ++i) std::memcpy(sections[i].data, data[static_cast<size_t>(i)], sections[i].size);
-    return true;
-}
-
-namespace {
-
-constexpr int kMaxSections = 32;
-
-int MachineSections(StateSection* out) {
-    WsStateSection ws[kMaxSections];
-    const int count = ws_state_sections(ws, kMaxSections);
-    for (int i = 0; i < count; ++i) out[i] = StateSection{ws[i].name, ws[i].data, ws[i].size};
-    return count;
-}
-
-}  // namespace
-
-std::vector<uint8_t> EncodeMachineState(const StateIdentity& identity) {
-    StateSection sections[kMaxSections];
-    const int count = MachineSections(sections);
-    return EncodeState(identity, sections, count);
-}
-
-bool LoadMachineState(const std::vector<uint8_t>& bytes, const StateIdentity& identity, std::string* error) {
-    StateSection sections[kMaxSections];
-    const int count = MachineSections(sections);
-    // The record is checked once it is in place; a refusal puts this back.
-    const std::unique_ptr<WsMachine> before(new WsMachine(ws_machine));
-    if (!DecodeState(bytes, identity, sections, count, error)) return false;
-    if (const char* why = ws_state_check(identity.model == 1 ? WS_MODEL_COLOR : WS_MODEL_MONO)) {
-        ws_machine = *before;
-        *error = why;
-        return false;
-    }
-    ws_record_changed();
     return true;
 }
