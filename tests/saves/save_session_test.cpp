@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,35 @@ int SavedCount(const fs::path& path) {
     const std::vector<uint8_t> bytes = ReadBytes(path);
     if (bytes.size() < 4 || (bytes[0] | bytes[1] << 8) != kMagic) return -1;
     return bytes[2] | bytes[3] << 8;
+}
+
+// A state file's CRC made right again after an edit.
+void Reseal(std::vector<uint8_t>* bytes) {
+    bytes->resize(bytes->size() - 4);
+    const uint32_t crc = Crc32(bytes->data(), bytes->size());
+    for (int i = 0; i < 4; ++i) bytes->push_back(static_cast<uint8_t>(crc >> (8 * i)));
+}
+
+// A copy of a state file with bytes of one section replaced, resealed.
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, const std::string& section, size_t offset, const void* value,
+                             size_t size) {
+    size_t pos = 8 + 5 * 4;  // magic, version, model, CRC, size, count
+    while (pos < bytes.size() - 4) {
+        const size_t length = bytes[pos];
+        const std::string name(bytes.begin() + static_cast<long>(pos) + 1,
+                               bytes.begin() + static_cast<long>(pos + 1 + length));
+        pos += 1 + length;
+        const uint32_t bytesIn = bytes[pos] | bytes[pos + 1] << 8 | bytes[pos + 2] << 16 | uint32_t(bytes[pos + 3]) << 24;
+        pos += 4;
+        if (name == section) {
+            std::memcpy(bytes.data() + pos + offset, value, size);
+            Reseal(&bytes);
+            return bytes;
+        }
+        pos += bytesIn;
+    }
+    ADD_FAILURE() << "no section " << section;
+    return bytes;
 }
 
 class SaveSessionTest : public HeadlessAppTest {
@@ -383,10 +413,12 @@ TEST_F(SaveSessionTest, ForeignAndDamagedStatesAreRefused) {
     std::vector<uint8_t> flipped = good;
     flipped[good.size() / 3] ^= 0x01;
     std::vector<uint8_t> newer = good;
-    newer[8] = kStateVersion + 1;  // resealed below, so only the version is wrong
-    newer.resize(newer.size() - 4);
-    const uint32_t crc = Crc32(newer.data(), newer.size());
-    for (int i = 0; i < 4; ++i) newer.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    newer[8] = kStateVersion + 1;  // resealed, so only the version is wrong
+    Reseal(&newer);
+    // Records whose checksum is right but that do not fit this machine.
+    const WsMachine& m = ws_machine;
+    const uint32_t bigSram = 0x10000;
+    const uint8_t mono = 0, sramCode = 0x01;
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -396,7 +428,12 @@ TEST_F(SaveSessionTest, ForeignAndDamagedStatesAreRefused) {
         {"one byte flipped", flipped, "damaged"},
         {"another version", newer, "another version"},
         {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 100), "damaged"},
+        {"a battery it has not", Patched(good, "memory", offsetof(WsMemoryState, sram_size), &bigSram, 4),
+         "battery memory does not fit"},
+        {"another header", Patched(good, "cart", 5, &sramCode, 1), "another cartridge header"},
+        {"another model", Patched(good, "system", 0, &mono, 1), "another model"},
     };
+    ASSERT_EQ(m.system.color, 1) << "the demo runs on the Color";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteBytes(saves_ / "demo.st0", c.bytes);
@@ -414,6 +451,17 @@ TEST_F(SaveSessionTest, ForeignAndDamagedStatesAreRefused) {
     }
     WriteBytes(saves_ / "demo.st0", good);
     EXPECT_TRUE(app.Saves().LoadState());
+
+    // Counters past what running leaves in them are brought back in range.
+    const uint32_t huge = 0xFFFFFFF0;
+    const int32_t overshoot = INT32_MIN;
+    std::vector<uint8_t> wild = Patched(good, "sound", offsetof(WsSoundState, sample_cycles), &huge, 4);
+    wild = Patched(wild, "driver", offsetof(WsDriverState, overshoot), &overshoot, 4);
+    WriteBytes(saves_ / "demo.st0", wild);
+    ASSERT_TRUE(app.Saves().LoadState());
+    EXPECT_LT(ws_machine.sound.sample_cycles, 128u);
+    EXPECT_GE(ws_machine.driver.overshoot, -(1 << 20));
+    Run(3);
 }
 
 struct FrameTrace {
