@@ -1,6 +1,8 @@
 #include "MachineState.h"
 
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "ws.h"
 
@@ -35,11 +37,14 @@ bool LoadMachineState(const std::vector<uint8_t>& bytes, const StateIdentity& id
     WsStateSection ws[kMaxSections];
     StateSection sections[kMaxSections];
     const int count = Sections(ws, sections);
-    // The record is checked once it is in place; a refusal puts this back.
-    const std::unique_ptr<WsMachine> before(new WsMachine(ws_machine));
+    // The record is checked once it is in place; a refusal puts back every
+    // byte of this.
+    static_assert(std::is_trivially_copyable<WsMachine>::value, "the record is plain data");
+    const std::unique_ptr<uint8_t[]> before(new uint8_t[sizeof ws_machine]);
+    std::memcpy(before.get(), &ws_machine, sizeof ws_machine);
     if (!DecodeState(bytes, identity, sections, count, error)) return false;
     if (const char* why = ws_state_check(identity.model == 1 ? WS_MODEL_COLOR : WS_MODEL_MONO)) {
-        ws_machine = *before;
+        std::memcpy(&ws_machine, before.get(), sizeof ws_machine);
         *error = why;
         return false;
     }

@@ -51,7 +51,8 @@ int ShownCount() {
 
 // The count the battery file holds; -1 when the file is missing or not ours.
 int SavedCount(const fs::path& path) {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
+    std::vector<uint8_t> bytes(4);
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), 4);
     if (bytes.size() < 4 || (bytes[0] | bytes[1] << 8) != kMagic) return -1;
     return bytes[2] | bytes[3] << 8;
 }
@@ -193,6 +194,28 @@ TEST_F(SaveSessionTest, WrittenAfterAQuietSpell) {
     Run(100);
     app_->Saves().Settle();
     EXPECT_EQ(SavedCount(sav), 1);
+}
+
+// A game that writes its battery memory every frame never leaves it quiet
+// for two seconds: the file still follows it, never more than 10 seconds
+// of the player's time behind.
+TEST_F(SaveSessionTest, AGameThatWritesEveryFrameIsSavedWithinTenSeconds) {
+    const fs::path sav = saves_ / "sramtick.sav";
+    constexpr int kTenSeconds = static_cast<int>(10000000 / kConsoleFrameUs);
+    Start("sramtick.ws");
+    int behindMost = 0;
+    for (int second = 0; second < 30; ++second) {
+        for (int i = 0; i < 75; ++i) {
+            Run(1);
+            app_->Saves().Settle();
+            const int counted = ws_sram[2] | ws_sram[3] << 8;
+            const int saved = std::max(SavedCount(sav), 0);
+            ASSERT_LE(counted - saved, kTenSeconds) << "second " << second;
+            behindMost = std::max(behindMost, counted - saved);
+        }
+    }
+    EXPECT_GT(behindMost, kTenSeconds / 2) << "saved at the bound, not every frame";
+    EXPECT_EQ(fs::file_size(sav), 512u * 1024);
 }
 
 // The quit key acts only once held for about a second, and what it saves

@@ -1,0 +1,62 @@
+// Any bytes as the player's zebwin.ini, read from its file as the app does:
+// every problem names a line of the file, every binding is a key or button
+// there is, reading it twice gives the same map, and the map stays usable.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Input.h"
+#include "InputMap.h"
+#include "fuzz_support.h"
+#include "fuzz_tempfile.h"
+#include "host_keys.h"
+
+namespace {
+
+bool SameMap(const InputMap& a, const InputMap& b) {
+    for (int i = 0; i < kActionCount; ++i) {
+        const Action action = static_cast<Action>(i);
+        if (a.Keys(action) != b.Keys(action) || a.PadButtons(action) != b.PadButtons(action)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FuzzTempDir dir;
+    FUZZ_CHECK(dir.Write("zebwin.ini", data, size));
+    const std::string path = dir.Path("zebwin.ini");
+
+    InputMap map;
+    std::vector<std::string> problems;
+    map.Load(path, &problems);
+    const long lines = long(std::count(data, data + size, uint8_t('\n'))) + 1;
+    for (const std::string& p : problems) {
+        char* end = nullptr;
+        const long line = std::strtol(p.c_str(), &end, 10);
+        FUZZ_CHECK(line >= 1 && line <= lines);
+        FUZZ_CHECK(end[0] == ':' && end[1] == ' ');
+        FUZZ_CHECK(p.find('\n') == std::string::npos);
+    }
+    for (int i = 0; i < kActionCount; ++i) {
+        for (uint32_t vk : map.Keys(static_cast<Action>(i))) FUZZ_CHECK(vk >= 1 && vk < 256);
+        for (int b : map.PadButtons(static_cast<Action>(i))) FUZZ_CHECK(b >= 0 && b < PAD_BUTTON_COUNT);
+    }
+    // Read over itself, the file changes nothing more.
+    InputMap twice = map;
+    std::vector<std::string> again;
+    twice.Load(path, &again);
+    FUZZ_CHECK(SameMap(map, twice));
+    FUZZ_CHECK(again == problems);
+
+    // Nothing held: no action is; every key held: still no crash.
+    Input input;
+    for (int i = 0; i < kActionCount; ++i) FUZZ_CHECK(!map.Held(input, static_cast<Action>(i)));
+    for (uint32_t vk = 1; vk < 256; ++vk) input.HostKeyDown(vk);
+    input.PadAdded(1);
+    for (int b = 0; b < PAD_BUTTON_COUNT; ++b) input.PadButton(1, b, true);
+    for (int i = 0; i < kActionCount; ++i) map.Held(input, static_cast<Action>(i));
+    return 0;
+}
