@@ -73,6 +73,8 @@ public:
     const std::string& Path() const { return path_; }
     // Why the file was refused or the last write failed, in a few words.
     const std::string& Reason() const { return reason_; }
+    // A write is on its way (benchmarks).
+    bool Writing() const { return inFlight_.valid(); }
     // Writes done in this run, for the tests.
     int Writes() const { return writes_; }
 

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs each once.
-# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|app
+# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|app|saves
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/tools/deps.sh"
 zeb_install_deps test
 BUILD="$ROOT/build/bench"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target bench_frames bench_cpu bench_machine bench_draw2d zebwin cartridges
+cmake --build "$BUILD" --target bench_frames bench_cpu bench_machine bench_draw2d bench_saves zebwin cartridges
 
 which=${1:-all}
 run() { [ "$which" = all ] || [ "$which" = "$1" ]; }
@@ -30,4 +30,8 @@ fi
 if run app; then
   echo "== zebwin on the demo cartridge, flat out without a window"
   (cd "$BUILD/run" && "$BUILD/app/zebwin" --benchmark 10000)
+fi
+if run saves; then
+  echo "== a busy game's 512 KiB battery memory: each frame's cost and the write's, on the real clock"
+  "$BUILD/bench/saves/bench_saves" 30
 fi

@@ -19,6 +19,7 @@
 #include "MachineState.h"
 #include "fuzz_support.h"
 #include "ws.h"
+#include "ws_driver.h"
 
 namespace {
 
@@ -110,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Once in range, a loaded record is one the machine accepts again.
     const std::vector<uint8_t> again = SaveMachineState(identity);
     FUZZ_CHECK(LoadMachineState(again, identity, &error));
+    // The line length is the player's timing hot key, kept in a state; at
+    // its longest (65535 cycles) 100 frames are a billion cycles of work,
+    // slow but not wrong. Up to 1024 keeps every input quick.
+    if (ws_cycles_per_line() > 1024) ws_cyclesByLine = 1024;
     for (int frame = 0; frame < kFrames; ++frame) {
         ws_set_buttons(frame & 1 ? 0 : uint32_t(frame * 131) & 0x7FF);
         FUZZ_CHECK(ws_run_frame(1) <= WS_MAX_FRAME_LINES);
