@@ -22,7 +22,7 @@ const char* const kControls =
     "Also X = A, Z = B; game controllers: D-pad or left stick = X pad, right stick = Y pad,\n"
     "  south = A, east = B, start. A game held vertically steers with the Y pad: the\n"
     "  arrows and the D-pad keep steering, W/D/S/A work its X pad buttons.\n"
-    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 = reset and quit, M = mute,\n"
+    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line, 9 (held a second) = quit, M = mute,\n"
     "  P = pause, Tab (held) = fast-forward, . = one frame while paused, R = turn the picture,\n"
     "  F11 or Alt+Enter = fullscreen, F12 = screenshot. Keys: $XDG_CONFIG_HOME/zebwin/zebwin.ini.\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
