@@ -82,18 +82,14 @@ int EmulatorApp::Init() {
     if (!ws_init(romPath)) {
         // The log has the loader's lines; the user also gets one line and,
         // through LoadFailed, a nonzero exit code.
-        const std::string why = LoadProblem(romPath);
         const bool builtIn = std::strcmp(romPath, kBuiltInRom) == 0;
-        std::fprintf(stderr, "zebwin: cannot load cartridge %s%s%s%s\n", romPath, why.empty() ? "" : ": ", why.c_str(),
-                     builtIn ? " (no cartridge was named: ./run.sh plays the demo, or run zebwin GAME.ws)" : "");
-        LogPrint("cannot load cartridge %s: %s\n", romPath, why.empty() ? "the loader refused it" : why.c_str());
+        ReportLoadFailure(romPath,
+                          builtIn ? " (no cartridge was named: ./run.sh plays the demo, or run zebwin GAME.ws)" : "");
         loadFailed = true;
+        // A player started from the desktop sees why before the window goes.
         if (HostUi::Backend() == HostBackend::Headless) {
             Quit();
             os_quit(1);  // the quit message carries the failure out as the exit code
-        } else {
-            // A player started from the desktop sees why before the window goes.
-            Message("cannot load " + CartridgeFileName(romPath) + (why.empty() ? "" : ": " + why), kProblemMessageUs);
         }
         return 0;
     }
@@ -105,6 +101,13 @@ int EmulatorApp::Init() {
         os_quit(1);
     }
     return 0;
+}
+
+void EmulatorApp::ReportLoadFailure(const char* path, const char* hint) {
+    const std::string why = LoadProblem(path);
+    std::fprintf(stderr, "zebwin: cannot load cartridge %s%s%s%s\n", path, why.empty() ? "" : ": ", why.c_str(), hint);
+    LogPrint("cannot load cartridge %s: %s\n", path, why.empty() ? "the loader refused it" : why.c_str());
+    Message("cannot load " + CartridgeFileName(path) + (why.empty() ? "" : ": " + why), kProblemMessageUs);
 }
 
 void EmulatorApp::StartMachine() {

@@ -114,6 +114,9 @@ private:
     void SoundKeys();
     void SoundCheck();
     void StopSound();
+    // A cartridge that did not load: one line on stderr (ending with hint),
+    // one in the log, and the reason in the window.
+    void ReportLoadFailure(const char* path, const char* hint);
     // After a successful ws_init: reset the machine and start the clock.
     void StartMachine();
     // The key map, the picture's turn and pausing for a new cartridge.

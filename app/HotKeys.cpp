@@ -103,10 +103,7 @@ void EmulatorApp::FileDropped(const char* path) {
     saves.Flush();
     if (!ws_init(path)) {
         // The running game goes on untouched, its saves with it.
-        const std::string why = LoadProblem(path);
-        std::fprintf(stderr, "zebwin: cannot load cartridge %s%s%s\n", path, why.empty() ? "" : ": ", why.c_str());
-        LogPrint("cannot load cartridge %s: %s\n", path, why.empty() ? "the loader refused it" : why.c_str());
-        Message("cannot load " + CartridgeFileName(path) + (why.empty() ? "" : ": " + why), kProblemMessageUs);
+        ReportLoadFailure(path, "");
         return;
     }
     // The machine's memories are the new game's now: nothing more goes to
