@@ -11,7 +11,8 @@ zeb_install_deps run
 BUILD="$ROOT/build/release"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" --target zebwin
+# The libretro core is built beside the program (build/release/libretro/).
+cmake --build "$BUILD" --target zebwin zebwin_libretro
 
 # Paths the user gives are relative to where they started us.
 args=()

@@ -21,6 +21,7 @@ case "${1:-}" in
 esac
 . tools/deps.sh
 zeb_install_deps test || exit 1
+zeb_install_retroarch || exit 1
 
 status=0
 flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 #include "SaveSession.h"
+#include "Version.h"
 #include "HostEntry.h"
 #include "host_keys.h"
 #include "host_script.h"
@@ -157,4 +158,4 @@ bool CheckPositional(const std::vector<std::string>& words, std::string* error) 
     return true;
 }
 
-const char* AppVersionText() { return "zebwin 0.1.0\n"; }
+const char* AppVersionText() { return "zebwin " ZEBWIN_VERSION "\n"; }

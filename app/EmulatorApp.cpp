@@ -11,7 +11,7 @@
 #include "Draw2D.h"
 #include "HostEntry.h"
 #include "Input.h"
-#include "Pixel.h"
+#include "Picture.h"
 #include "os_log.h"
 #include "os_sys.h"
 #include "ws.h"
@@ -259,11 +259,5 @@ void EmulatorApp::ReadButtons() {
 void EmulatorApp::ConvertFrame() { ConvertPixels(ws_frame_buffer(), frameBuffer, kConsoleWidth * kConsoleHeight); }
 
 void EmulatorApp::ConvertPixels(const uint16_t* rgb555, uint16_t* rgb565, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const uint16_t p = rgb555[i];
-        const uint8_t r = static_cast<uint8_t>((p & 0x7C00) >> 10);
-        const uint8_t g = static_cast<uint8_t>((p & 0x3E0) >> 5);
-        const uint8_t b = static_cast<uint8_t>(p & 0x1F);
-        rgb565[i] = MakeRgb565(r * 8, g * 8, b * 8);
-    }
+    Rgb555ToRgb565(rgb555, rgb565, count);
 }

@@ -82,8 +82,8 @@ void SaveSession::Start(const std::string& romPath) {
     Opened(battery_, message);
     message.clear();
     const WsMemoryView eeprom = ws_console_eeprom();
-    const char* file = identity_.model ? "/console-color.eeprom" : "/console-mono.eeprom";
-    if (eeprom.size > 0) console_.Open(saveDir_ + file, eeprom.data, eeprom.size, &message);
+    if (eeprom.size > 0)
+        console_.Open(saveDir_ + "/" + ConsoleEepromFileName(identity_.model), eeprom.data, eeprom.size, &message);
     Opened(console_, message);
     if (!saveDirOk_) {
         battery_.KeepReadOnly();

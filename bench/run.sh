@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs each once.
-# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|app|saves
+# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|app|libretro|saves
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/tools/deps.sh"
 zeb_install_deps test
 BUILD="$ROOT/build/bench"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target bench_frames bench_cpu bench_machine bench_draw2d bench_saves zebwin cartridges
+cmake --build "$BUILD" --target bench_frames bench_cpu bench_machine bench_draw2d zebwin cartridges bench_libretro \
+  bench_saves
 
 which=${1:-all}
 run() { [ "$which" = all ] || [ "$which" = "$1" ]; }
@@ -30,6 +31,12 @@ fi
 if run app; then
   echo "== zebwin on the demo cartridge, flat out without a window"
   (cd "$BUILD/run" && "$BUILD/app/zebwin" --benchmark 10000)
+fi
+if run libretro; then
+  echo "== the libretro core's retro_run on the demo, flat out, every frame shown"
+  "$BUILD/bench/libretro/bench_libretro" "$BUILD/libretro/zebwin_libretro.so" "$BUILD/cartridges/demo.ws" 10000
+  echo "== instructions per frame: the core's retro_run against the app's headless frame (callgrind)"
+  "$ROOT/bench/libretro/callgrind.sh" "$BUILD"
 fi
 if run saves; then
   echo "== a busy game's 512 KiB battery memory: each frame's cost and the write's, on the real clock"

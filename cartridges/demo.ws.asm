@@ -173,7 +173,7 @@ start:
     mov word [(VECTOR_BASE + 6) * 4 + 2], WS_CODE_SEG
     mov al, VECTOR_BASE
     out IO_INT_BASE, al
-    mov al, SPLIT_LINE
+    mov al, SPLIT_LINE - 1          ; its writes show from the next line
     out IO_LINE_CMP, al
     mov al, 0xFF
     out IO_INT_STATUS, al

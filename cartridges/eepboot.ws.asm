@@ -3,9 +3,14 @@
 %include "wscart.inc"
 %include "bootcount.inc"
 
-EEP_DATA        equ 0xC4
-EEP_COMMAND     equ 0xC6
-EEP_CONTROL     equ 0xC8
+; The chip's data, command and control ports, and the header's save type.
+%ifndef EEP_PORTS
+%define EEP_PORTS       0xC4
+%define EEP_SAVE_TYPE   0x10
+%endif
+EEP_DATA        equ EEP_PORTS
+EEP_COMMAND     equ EEP_PORTS + 2
+EEP_CONTROL     equ EEP_PORTS + 4
 CMD_EWEN        equ 0x130
 CMD_READ        equ 0x180            ; | word address
 CMD_WRITE       equ 0x140            ; | word address
@@ -72,4 +77,4 @@ command:
 .done:
     ret
 
-    WS_FOOTER start, 0x00, 0, 0x04, 0x10, 0x04
+    WS_FOOTER start, 0x00, 0, 0x04, EEP_SAVE_TYPE, 0x04

@@ -3,6 +3,8 @@
 ; a 256-byte row: 0000:1000 on the display as the console starts, then
 ; again at 0000:1100 after asking for colour mode (port 0x60 = 0x80, which
 ; a mono console ignores). Ports it leaves alone read as 0xEE in the rows.
+; The sound DMA's control port is written with its length cleared first,
+; so the start it asks for has nothing to send.
 ; DONE_MARK at 0000:04FE when finished.
 %include "wscart.inc"
 
@@ -39,9 +41,19 @@ sweep:
     xor dx, dx
 .next:
     mov bx, dx
-    cmp byte [cs:skip + bx], 0
+    mov al, [cs:skip + bx]
+    cmp al, 2
+    jne .plain
+    xor al, al
+    out 0x4E, al
+    out 0x4F, al
+    out 0x50, al
+    jmp .write
+.plain:
+    cmp al, 0
     mov al, 0xEE
     jne .store
+.write:
     mov al, 0xFF
     out dx, al
     in al, dx
@@ -52,13 +64,14 @@ sweep:
     jb .next
     ret
 
-; 1: ports left alone (DMA start, sound DMA, the mode itself, power off,
-; the console EEPROM's data and command ports).
+; 1: ports left alone (DMA start, the mode itself, power off, the console
+; EEPROM's data and command ports); 2: the sound DMA's control, after its
+; length is cleared.
 skip:
     times 0x48 db 0
     db 1                            ; 0x48
     times 0x52 - 0x49 db 0
-    db 1                            ; 0x52
+    db 2                            ; 0x52
     times 0x60 - 0x53 db 0
     db 1, 0, 1                      ; 0x60, 0x61, 0x62
     times 0xBA - 0x63 db 0

@@ -2,8 +2,9 @@
 ; does. Each vertical blank: FRAMES + 1, then sprite i goes to
 ;   x = (i % 16) * 13 + FRAMES, y = (i / 16) * 17 + 4
 ; (tile 1, all index 3 in palette 8: black) and screen 1 scrolls back to
-; 0; the line match at line 72 scrolls screen 1 to x = FRAMES. Screen 1 is
-; tile 2 everywhere: a grey line in pixel 0 of each tile on white.
+; 0; the line match at line 71 scrolls screen 1 to x = FRAMES from line 72
+; on. Screen 1 is tile 2 everywhere: a grey line in pixel 0 of each tile
+; on white.
 ; The program asks for port 0x60 = 0x0E: on a Color that is the mono
 ; display, so the picture is the same on both consoles.
 %include "wscart.inc"
@@ -107,7 +108,7 @@ port_data:
     db IO_SPR_COUNT, 128
     db IO_SCR1_X, 0
     db IO_SCR1_Y, 0
-    db IO_LINE_CMP, SPLIT
+    db IO_LINE_CMP, SPLIT - 1        ; its writes show from the next line
     db IO_INT_BASE, BASE
     db IO_INT_ENABLE, 0x50          ; line match, vertical blank
     db IO_DISP_CTRL, 0x05           ; screen 1, sprites

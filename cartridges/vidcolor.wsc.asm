@@ -1,8 +1,9 @@
 ; Colour-mode picture test. A still picture that the picture tests check
 ; pixel by pixel, so every value here is one the tests work from:
 ;  - lines 0-71 use 4-bit packed tiles (mode 7); a line-match interrupt at
-;    line 72 switches to 4-bit planar tiles (mode 6) and to a second pair
-;    of maps; the vertical-blank interrupt switches back for the next frame;
+;    line 71 switches to 4-bit planar tiles (mode 6) and to a second pair
+;    of maps from line 72 on (a register written during a line shows from
+;    the next); the vertical-blank interrupt switches back for the next frame;
 ;  - screen 1: a checkerboard of solid tiles and empty squares, scrolled 3, 5;
 ;  - screen 2: a "quad" tile (quarters 1 2 / 3 4, last column transparent),
 ;    flipped by column and row parity, scrolled 2, 250, shown inside the
@@ -154,7 +155,7 @@ port_data:
     db IO_SPR_BASE, SPRITES / 512
     db IO_SPR_FIRST, 0
     db IO_SPR_COUNT, (sprite_end - sprite_data) / 4
-    db IO_LINE_CMP, SPLIT_LINE
+    db IO_LINE_CMP, SPLIT_LINE - 1   ; its writes show from the next line
     db IO_INT_BASE, VECTOR_BASE
     db IO_INT_ENABLE, 0x50          ; line match, vertical blank
     db IO_DISP_CTRL, 0x27           ; both screens, sprites, screen 2 inside its window

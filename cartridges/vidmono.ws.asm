@@ -5,8 +5,9 @@
 ;    drawn) on x 0-111 and palette 4 (index 0 transparent) on x 112-223;
 ;  - screen 2: tile 0 (all index 0) in palette 2 on x 0-55 and palette 6 on
 ;    x 56-111, a "quad" tile in palette 2 from x 112 on. Lines 0-71 show it
-;    without a window; a line-match interrupt at line 72 turns on the
-;    window x 0-111, lines 72-143, and the vertical blank turns it off;
+;    without a window; a line-match interrupt at line 71 turns on the
+;    window x 0-111, lines 72-143, from line 72 on (a register written
+;    during a line shows from the next), and the vertical blank turns it off;
 ;  - sprites in palettes 8 (index 0 drawn) and 12 (index 0 transparent),
 ;    two of them clipped by the sprite window x 40-47.
 
@@ -137,7 +138,7 @@ port_data:
     db IO_SPR_BASE, SPRITES / 512
     db IO_SPR_FIRST, 0
     db IO_SPR_COUNT, (sprite_end - sprite_data) / 4
-    db IO_LINE_CMP, SPLIT_LINE
+    db IO_LINE_CMP, SPLIT_LINE - 1   ; its writes show from the next line
     db IO_INT_BASE, VECTOR_BASE
     db IO_INT_ENABLE, 0x50          ; line match, vertical blank
     db IO_DISP_CTRL, CTRL_TOP

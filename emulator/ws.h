@@ -38,6 +38,9 @@ void ws_set_callbacks(const WsCallbacks& callbacks);
 int ws_load(const uint8_t* image, uint32_t size, int model);
 // ws_load on a whole file; 0 when it cannot be read.
 int ws_load_file(const char* path, int model);
+// Powers the console off and frees its copy of the cartridge; the machine
+// then has none until the next load.
+void ws_unload();
 // The reset button (the console's memories stay).
 void ws_reset();
 // Runs until the next vertical blank starts, or for WS_MAX_FRAME_LINES

@@ -15,19 +15,32 @@
 
 namespace {
 
+// Where the running part of the line ends, in the CPU's cycles from the
+// line's start, and whether the CPU is inside it: then the CPU stands at
+// that end less the budget it has left (ws_cpu_cycles). Between lines both
+// are back at their start, so a state never needs them.
+int32_t s_part_end = 0;
+bool s_running = false;
+int32_t s_per_line = WS_CYCLES_PER_LINE;
+
 // Runs `budget` cycles of the line less what the CPU ran past the previous
 // part; an instruction (or a DMA) longer than a whole part uses up later
 // parts and lines, so lines keep their length on average and every line
 // still happens.
-void run_part(int32_t budget) {
+void run_part(int32_t start, int32_t budget) {
   int32_t& over = ws_machine.driver.overshoot;
+  s_part_end = start + budget;
   if (over >= budget) {
     over -= budget;
     return;
   }
   const int32_t left = budget - over;
+  s_running = true;
   over = ws_cpu_run(left) - left;
+  s_running = false;
 }
+
+int32_t line_position() { return s_running ? s_part_end - ws_cpu_cycles : s_part_end; }
 
 }  // namespace
 
@@ -38,6 +51,17 @@ uint32_t ws_cycles_per_line() {
   if (v > 65535) return 65535;
   return static_cast<uint32_t>(v);
 }
+
+uint32_t ws_driver_sound_cycle(int32_t ahead) {
+  int64_t at = int64_t(line_position()) + (s_running ? ahead : 0);
+  // The sound unit keeps the console's 256 cycles a line whatever budget
+  // the CPU gets.
+  if (s_per_line != int32_t(WS_SOUND_CYCLES_PER_LINE)) at = at * WS_SOUND_CYCLES_PER_LINE / s_per_line;
+  if (at < 0) return 0;
+  return at > UINT32_MAX ? UINT32_MAX : uint32_t(at);
+}
+
+uint64_t ws_driver_clock() { return ws_machine.driver.clock + uint64_t(line_position()); }
 
 void ws_reset() {
   ws_memory_reset();
@@ -50,22 +74,29 @@ void ws_reset() {
   ws_cpu_set_reg(WS_REG_SP, 0x2000);
   ws_cpu_set_reg(WS_REG_DS, ws_color_mode ? 0xFE00 : 0xFF00);
   ws_machine.driver.overshoot = 0;
+  ws_machine.driver.clock = 0;
+  s_part_end = 0;
 }
 
 int ws_run_line(uint16_t* framebuffer, int render) {
   ws_ports[WS_PORT_LINE_CUR] = ws_current_line;
-
-  // Two halves, so a port write shows in the other units within half a line.
-  // Sound keeps the console's own 256 cycles a line whatever budget the CPU
-  // gets, so a frame is always 318 samples, each half within a sample of
-  // where its port writes were made.
-  const int32_t per_line = static_cast<int32_t>(ws_cycles_per_line());
-  run_part(per_line / 2);
-  ws_sound_run(WS_SOUND_CYCLES_PER_LINE / 2);
-  run_part(per_line - per_line / 2);
-  ws_sound_run(WS_SOUND_CYCLES_PER_LINE - WS_SOUND_CYCLES_PER_LINE / 2);
-
+  // Drawn with the registers as the line starts: what the program writes
+  // while the line runs shows from the next line on.
   if (render && framebuffer) ws_video_render_line(framebuffer);
+
+  // Two halves, so the sound unit reads the wave table and the sound DMA's
+  // source within half a line of the program's writes to RAM; its ports
+  // bring it up to the CPU's cycle themselves. A frame is always 318
+  // samples.
+  const int32_t per_line = static_cast<int32_t>(ws_cycles_per_line());
+  s_per_line = per_line;
+  run_part(0, per_line / 2);
+  ws_sound_sync(WS_SOUND_CYCLES_PER_LINE / 2);
+  run_part(per_line / 2, per_line - per_line / 2);
+  ws_sound_end_line();
+  s_part_end = 0;
+  ws_machine.driver.clock += uint64_t(per_line);
+
   ws_irq_end_of_line();
 
   // Cycle 0 of the next line.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ws_driver.h"
 #include "ws_memory.h"
 #include "ws_ports.h"
 #include "ws_state.h"
@@ -18,6 +19,9 @@ constexpr uint8_t kStartWrite = 0x20;
 constexpr uint8_t kStartCommand = 0x40;
 // The console EEPROM's protection covers the owner area and above.
 constexpr uint32_t kProtectedFrom = 0x60;
+// A READ of the console EEPROM shifts its word out for about this many
+// cycles before status bit 0 comes back; the word itself is there at once.
+constexpr uint64_t kConsoleReadCycles = 256;
 
 constexpr uint32_t kMonoConsoleBytes = 128;
 constexpr uint32_t kColorConsoleBytes = 2048;
@@ -67,7 +71,9 @@ void store_all(const Chip& c, uint16_t value) {
 }
 
 // Runs the command word in the command port. Every command completes at
-// once; the status bits end up as a finished one leaves them.
+// once and the status bits end up as a finished one leaves them, but for
+// the console EEPROM's read-done bit: every READ clears it until the word
+// would have arrived.
 void run_command(const Chip& c, uint8_t start) {
     WsEepromChip& s = c.state;
     const int n = c.address_bits;
@@ -75,6 +81,11 @@ void run_command(const Chip& c, uint8_t start) {
     // Bandai 2001 quirk kept: bit 0 survives everything but a command
     // without data.
     s.status = uint8_t(kReady | (start == kStartCommand ? 0 : s.status & kReadDone));
+    s.read_done_at = 0;
+    if (c.console && start == kStartRead) {
+        s.status = kReady;
+        s.read_done_at = ws_driver_clock() + kConsoleReadCycles;
+    }
     if (c.size == 0 || n == 0 || !((command >> (n + 2)) & 1)) {
         if (start == kStartRead) s.read_word = 0xFFFF;
         return;
@@ -84,7 +95,7 @@ void run_command(const Chip& c, uint8_t start) {
     switch ((command >> n) & 3) {
         case 2:  // READ
             s.read_word = uint16_t(c.bytes[word * 2] | c.bytes[word * 2 + 1] << 8);
-            s.status |= kReadDone;
+            if (!s.read_done_at) s.status |= kReadDone;
             break;
         case 1: store(c, word, port_word(c.data_port)); break;  // WRITE
         case 3: store(c, word, 0xFFFF); break;                   // ERASE
@@ -107,14 +118,26 @@ void control(const Chip& c, uint8_t value) {
         } else {
             // Abort: nothing runs, the read-done bit stays.
             s.status = uint8_t(kReady | (s.status & kReadDone));
+            s.read_done_at = 0;
             return;
         }
     }
     const uint8_t start = value & (kStartRead | kStartWrite | kStartCommand);
     if (start == kStartRead || start == kStartWrite || start == kStartCommand)
         run_command(c, start);
-    else if (start != 0 || !(value & kProtectBit))
+    else if (start != 0 || !(value & kProtectBit)) {
         s.status = kReady;
+        s.read_done_at = 0;
+    }
+}
+
+// A READ of the console EEPROM finishes when its status is next looked at.
+uint8_t status_now(WsEepromChip& s) {
+    if (s.read_done_at && ws_driver_clock() >= s.read_done_at) {
+        s.status |= kReadDone;
+        s.read_done_at = 0;
+    }
+    return s.status;
 }
 
 void fill(uint32_t first, uint32_t last, uint8_t value) {
@@ -144,8 +167,8 @@ void ws_eeprom_init() {
 // cartridge's header asks otherwise.
 void ws_eeprom_reset() {
     WsEepromState& e = ws_machine.eeprom;
-    e.cart = WsEepromChip{0xFFFF, kReady, 0, 0};
-    e.console = WsEepromChip{0xFFFF, kReady, 1, uint8_t((ws_machine.cart.version & 0x80) ? 0 : 1)};
+    e.cart = WsEepromChip{0xFFFF, kReady, 0, 0, 0};
+    e.console = WsEepromChip{0xFFFF, kReady, 1, uint8_t((ws_machine.cart.version & 0x80) ? 0 : 1), 0};
 }
 
 uint32_t ws_eeprom_console_size() { return ws_color_mode ? kColorConsoleBytes : kMonoConsoleBytes; }
@@ -159,8 +182,8 @@ uint8_t ws_eeprom_port_read(uint8_t port) {
     const Chip c = chip_of(port);
     if (port == c.data_port) return uint8_t(c.state.read_word);
     if (port == c.data_port + 1) return uint8_t(c.state.read_word >> 8);
-    if (port == WS_PORT_IEEP_CTRL) return uint8_t(c.state.status | (c.state.protect ? kProtectBit : 0));
-    if (port == WS_PORT_EEP_CTRL) return c.state.status;
+    if (port == WS_PORT_IEEP_CTRL) return uint8_t(status_now(c.state) | (c.state.protect ? kProtectBit : 0));
+    if (port == WS_PORT_EEP_CTRL) return status_now(c.state);
     return ws_ports[port];
 }
 

@@ -5,6 +5,7 @@
 
 #include "ws_bus.h"
 #include "ws_cpu.h"
+#include "ws_driver.h"
 #include "ws_eeprom.h"
 #include "ws_irq.h"
 #include "ws_memory.h"
@@ -71,6 +72,8 @@ constexpr PortTable make_port_table() {
     set(0x16, 0x17, 0xFF, 0xFF, kEverywhere);
     set(0x18, 0x18, 0x00, 0x00, kEverywhere);
     set(0x1A, 0x1A, 0xFF, 0xFF, kEverywhere);
+    // Driven, but always 0 (0x19 beside it is open bus).
+    set(0x1B, 0x1B, 0x00, 0x00, kEverywhere);
     set(0x1C, 0x1F, 0xFF, 0xFF, kEverywhere);
     set(0x20, 0x3F, 0x77, 0x77, kEverywhere);
     // Palettes 4-7 and 12-15 keep no entry 0.
@@ -93,7 +96,9 @@ constexpr PortTable make_port_table() {
     // Colour mode and wait states, power, Hyper Voice
     set(0x60, 0x60, 0xEB, 0xEB, kColorConsole);
     set(0x62, 0x62, 0x00, 0x00, kColorConsole);
-    set(0x64, 0x6A, 0xFF, 0xFF, kColorConsole);
+    // Hyper Voice's samples drive the output but read 0.
+    set(0x64, 0x69, 0x00, 0x00, kColorConsole);
+    set(0x6A, 0x6A, 0xFF, 0xFF, kColorConsole);
     set(0x6B, 0x6B, 0x6F, 0x6F, kColorConsole);
     // Sound
     for (int p = 0x80; p <= 0x86; p += 2) {
@@ -142,6 +147,17 @@ bool port_present(uint8_t p) {
 
 uint8_t port_mask(uint8_t p) { return color_display() ? kPorts.rule[p].color : kPorts.rule[p].mono; }
 
+// Where the bus access falls inside IN and OUT, in cycles from the start of
+// the instruction (its cost is charged after it runs). What programs can
+// measure is the write one cycle after the read; the two lie inside the
+// 5-cycle DX forms as well as the 7-cycle immediate ones.
+constexpr int32_t kPortReadCycle = 3;
+constexpr int32_t kPortWriteCycle = 4;
+
+// The sound unit runs behind the CPU; before a program sees or changes it,
+// it catches up to the access.
+void sync_sound(int32_t access) { ws_sound_sync(ws_driver_sound_cycle(access)); }
+
 // Nothing drives the data lines of a missing port.
 uint8_t open_bus() { return ws_color_mode ? 0x00 : 0x90; }
 
@@ -179,13 +195,14 @@ bool dma_can_read(uint32_t address) {
 }
 
 // Words into internal RAM. The CPU waits for it: 5 cycles to start and 2
-// per word, taken from the running program.
+// per word, taken from the running program; a source it may not read
+// stops it before it starts, at no cost.
 void run_dma() {
     uint32_t source = (uint32_t(ws_ports[WS_PORT_DMA_SRC + 2] & 0x0F) << 16 | dma_word(WS_PORT_DMA_SRC)) & 0xFFFFE;
     uint16_t dest = uint16_t(dma_word(WS_PORT_DMA_DST) & 0xFFFE);
     uint16_t length = uint16_t(dma_word(WS_PORT_DMA_LEN) & 0xFFFE);
     const bool down = ws_ports[WS_PORT_DMA_CTRL] & 0x40;
-    if (length) {
+    if (length && dma_can_read(source)) {
         ws_cpu_cycles -= 5;
         while (length && dma_can_read(source)) {
             ws_mem_write8(dest, ws_mem_read8(source));
@@ -252,6 +269,7 @@ uint8_t ws_port_read_default(uint32_t port) {
 uint8_t ws_port_read(uint32_t port) {
     const uint8_t p = uint8_t(port);
     if (ws_irq_owns_port(p)) return ws_irq_port_read(p);
+    if (ws_sound_owns_port(p)) sync_sound(kPortReadCycle);
     const uint8_t v = ws_ports[p];
     switch (p) {
         case WS_PORT_KEYPAD: return keypad(v);
@@ -288,6 +306,7 @@ void ws_port_write(uint32_t port, uint8_t value) {
     }
     // The sound unit keeps its ports, the noise register among them.
     if (ws_sound_owns_port(p)) {
+        sync_sound(kPortWriteCycle);
         ws_sound_port_write(p, value);
         return;
     }

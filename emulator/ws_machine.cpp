@@ -71,6 +71,12 @@ int ws_load_file(const char* path, int model) {
     return ws_load(bytes.data(), uint32_t(bytes.size()), model);
 }
 
+void ws_unload() {
+    ws_memory_init(nullptr, 0);
+    delete[] s_image;
+    s_image = nullptr;
+}
+
 int ws_init(const char* path) {
     if (!path) path = "";
     uint32_t size = 0;

@@ -1,6 +1,7 @@
 // Sound unit: the four channels step on the 3.072 MHz clock, the mixer
 // takes one sample every 128 cycles. Channel registers are read straight
-// from the ports, so a write is heard from the next sample on.
+// from the ports; the unit is brought up to the CPU's cycle before each
+// access to them, so a write acts from its own cycle on.
 #include "ws_sound.h"
 
 #include <cstring>
@@ -187,8 +188,31 @@ int16_t remove_dc(int side, int32_t in) {
 
 int32_t clip16(int32_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : v; }
 
-// 128 cycles of the unit and the sample that ends them.
-void run_sample() {
+// One channel's counter over `cycles`; a counter only carries its
+// remainder, so a span split anywhere steps as the whole would.
+inline void step_channel(int c, uint8_t control, uint32_t cycles) {
+    const uint32_t period = 2048 - frequency(c);
+    uint32_t count = unit.counter[c] + cycles;
+    if (count >= period) {
+        const uint32_t steps = count / period;
+        count -= steps * period;
+        unit.position[c] = uint8_t((unit.position[c] + steps) & 31);
+        if (c == 3 && (control & 0x80) && (ws_ports[WS_PORT_SND_NOISE] & 0x10)) step_noise(steps);
+    }
+    unit.counter[c] = count;
+}
+
+// Part of a 128-cycle slot, up to a port access inside it.
+void advance(uint32_t cycles) {
+    const uint8_t control = ws_ports[WS_PORT_SND_CTRL];
+    if ((control & 0x44) == 0x44) sweep_step(cycles);
+    for (int c = 0; c < 4; ++c)
+        if (control & (1u << c)) step_channel(c, control, cycles);
+}
+
+// The rest of a 128-cycle slot (`cycles` of it) and the sample that ends
+// it: the sound DMA's tick, the sweep, the channels, then the mix.
+void finish_sample(uint32_t cycles) {
     const uint8_t control = ws_ports[WS_PORT_SND_CTRL];
     if (ws_color_mode && (ws_ports[WS_PORT_SDMA_CTRL] & 0x80)) {
         unit.dma_cycles += WS_SOUND_CYCLES_PER_SAMPLE;
@@ -198,20 +222,12 @@ void run_sample() {
             dma_tick();
         }
     }
-    if ((control & 0x44) == 0x44) sweep_step(WS_SOUND_CYCLES_PER_SAMPLE);
+    if ((control & 0x44) == 0x44) sweep_step(cycles);
 
     int32_t left = 0, right = 0;
     for (int c = 0; c < 4; ++c) {
         if (!(control & (1u << c))) continue;
-        const uint32_t period = 2048 - frequency(c);
-        uint32_t count = unit.counter[c] + WS_SOUND_CYCLES_PER_SAMPLE;
-        if (count >= period) {
-            const uint32_t steps = count / period;
-            count -= steps * period;
-            unit.position[c] = uint8_t((unit.position[c] + steps) & 31);
-            if (c == 3 && (control & 0x80) && (ws_ports[WS_PORT_SND_NOISE] & 0x10)) step_noise(steps);
-        }
-        unit.counter[c] = count;
+        step_channel(c, control, cycles);
         if (c == 1 && (control & 0x20)) continue;
         const int s = (c == 3 && (control & 0x80)) ? noise_sample() : wave_sample(c);
         const uint8_t volume = ws_ports[WS_PORT_SND_VOLUME + c];
@@ -250,6 +266,22 @@ void run_sample() {
     }
 }
 
+// `cycles` more of the clock, a sample at the end of each 128-cycle slot.
+void run(uint32_t cycles) {
+    const uint32_t left = WS_SOUND_CYCLES_PER_SAMPLE - unit.sample_cycles;
+    if (cycles < left) {
+        advance(cycles);
+        unit.sample_cycles += cycles;
+        return;
+    }
+    finish_sample(left);
+    cycles -= left;
+    for (; cycles >= WS_SOUND_CYCLES_PER_SAMPLE; cycles -= WS_SOUND_CYCLES_PER_SAMPLE)
+        finish_sample(WS_SOUND_CYCLES_PER_SAMPLE);
+    if (cycles) advance(cycles);
+    unit.sample_cycles = cycles;
+}
+
 }  // namespace
 
 void ws_sound_init() {
@@ -265,6 +297,8 @@ void ws_sound_reset() {
 
 void ws_sound_clamp_record() {
     unit.sample_cycles %= WS_SOUND_CYCLES_PER_SAMPLE;
+    constexpr uint32_t kFurthest = WS_SOUND_CYCLES_PER_LINE + WS_SOUND_CYCLES_PER_SAMPLE - 1;  // as ws_sound_sync
+    if (unit.line_cycles > kFurthest) unit.line_cycles = kFurthest;
     for (int c = 0; c < 4; ++c) {
         unit.counter[c] &= 2047;  // below the longest period
         unit.position[c] &= 31;
@@ -296,8 +330,12 @@ void ws_sound_port_write(uint8_t port, uint8_t value) {
         case WS_PORT_SDMA_LEN:
         case WS_PORT_SDMA_LEN + 1:
         case WS_PORT_SDMA_LEN + 2: unit.dma_length_start = dma_length(); break;
+        // A start with nothing to send ends at once.
         case WS_PORT_SDMA_CTRL:
-            if (value & 0x80) unit.dma_cycles = 0;
+            if ((value & 0x80) && dma_length() == 0)
+                ws_ports[port] = uint8_t(value & 0x7F);
+            else if (value & 0x80)
+                unit.dma_cycles = 0;
             break;
         case kHyperInputOld:
         case kHyperInput:
@@ -333,13 +371,25 @@ void ws_sound_ram_write(uint32_t offset, uint8_t value) {
 
 uint16_t ws_sound_noise_state() { return unit.noise_lfsr; }
 
-void ws_sound_run(uint32_t cycles) {
-    unit.sample_cycles += cycles;
-    if (unit.sample_cycles < WS_SOUND_CYCLES_PER_SAMPLE) return;
-    while (unit.sample_cycles >= WS_SOUND_CYCLES_PER_SAMPLE) {
-        unit.sample_cycles -= WS_SOUND_CYCLES_PER_SAMPLE;
-        run_sample();
+void ws_sound_run(uint32_t cycles) { run(cycles); }
+
+// An access inside the line's last instruction may lie past the line's
+// end: the unit runs ahead into the next line, though never past its first
+// sample, which belongs to the next frame when this line ends one.
+void ws_sound_sync(uint32_t cycle) {
+    constexpr uint32_t kFurthest = WS_SOUND_CYCLES_PER_LINE + WS_SOUND_CYCLES_PER_SAMPLE - 1;
+    if (cycle > kFurthest) cycle = kFurthest;
+    if (cycle <= unit.line_cycles) return;
+    run(cycle - unit.line_cycles);
+    unit.line_cycles = cycle;
+}
+
+void ws_sound_end_line() {
+    if (unit.line_cycles < WS_SOUND_CYCLES_PER_LINE) {
+        run(WS_SOUND_CYCLES_PER_LINE - unit.line_cycles);
+        unit.line_cycles = WS_SOUND_CYCLES_PER_LINE;
     }
+    unit.line_cycles -= WS_SOUND_CYCLES_PER_LINE;
 }
 
 void ws_sound_use_speaker(int speaker) { s_speaker = speaker != 0; }

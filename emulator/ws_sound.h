@@ -24,6 +24,11 @@ uint16_t ws_sound_noise_state();
 // Advances the unit by `cycles` of the 3.072 MHz clock, mixing a sample
 // every 128 of them.
 void ws_sound_run(uint32_t cycles);
+// Brings the unit up to `cycle` of the current line (256 a line, whatever
+// the CPU's budget) when it is behind it.
+void ws_sound_sync(uint32_t cycle);
+// The rest of the line: the next one starts where the unit stands past it.
+void ws_sound_end_line();
 
 // Output the host hears: the headphone mix (stereo, Hyper Voice) by
 // default, or the console's speaker (mono) when `speaker` is set.

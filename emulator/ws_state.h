@@ -58,6 +58,7 @@ struct WsEepromChip {
     uint8_t status;                  // bits 0 (read done) and 1 (ready) of the control port
     uint8_t write_enabled;           // EWEN latch; WRITE, ERASE, WRAL and ERAL need it
     uint8_t protect;                 // console EEPROM: bytes 0x60 and up are read-only
+    uint64_t read_done_at;           // console EEPROM: clock at which the READ running ends (0: none)
 };
 
 struct WsEepromState {
@@ -86,6 +87,7 @@ struct WsSoundState {
     uint16_t noise_lfsr;             // channel 4's 15-bit shift register, ports 0x92/0x93
     uint32_t sweep_cycles;           // cycles since channel 3's last sweep step
     uint32_t sample_cycles;          // cycles toward the next output sample
+    uint32_t line_cycles;            // how far into the current line the unit has run
     // Colour sound DMA: tick divider and the values last written to the ports.
     uint32_t dma_cycles;
     uint32_t dma_source_start;
@@ -114,6 +116,7 @@ struct WsDriverState {
     uint8_t current_line;
     uint32_t cycles_by_line;         // the timing hot keys move it
     int32_t overshoot;               // cycles the CPU ran past the previous line's end
+    uint64_t clock;                  // CPU cycles since the reset, at the current line's start
 };
 
 struct WsSystemState {

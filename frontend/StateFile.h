@@ -11,7 +11,9 @@
 #include <vector>
 
 // 2: the Y pad in the keypad record, the LCD picture in the video record.
-constexpr uint32_t kStateVersion = 2;
+// 3: the driver's clock, the sound unit's place in the line, the console
+// EEPROM's READ time.
+constexpr uint32_t kStateVersion = 3;
 
 struct StateIdentity {
     uint32_t model = 0;      // 0 mono, 1 Color

@@ -141,7 +141,7 @@ TEST_F(EepromTest, ConsoleEepromOwnerAreaAndProtection) {
     EXPECT_EQ(ws_internal_eeprom[0x83], 0x03);
 
     // Started as by the boot program: protected from 0x60 on, game data below.
-    EXPECT_EQ(ws_port_read(0xBE), 0x83) << "protected, ready, the last READ done";
+    EXPECT_EQ(ws_port_read(0xBE), 0x82) << "protected, ready, the READ just started still going";
     write(kConsole, 6, 0x2F, 0x1122);
     write(kConsole, 6, 0x30, 0x3344);
     EXPECT_EQ(read(kConsole, 6, 0x2F), 0x1122);
@@ -159,6 +159,25 @@ TEST_F(EepromTest, ConsoleEepromOwnerAreaAndProtection) {
     // Its bytes stay across a reset; the protection comes back.
     ws_io_reset();
     EXPECT_EQ(read(kConsole, 6, 0x30), 0x3344);
+}
+
+// The console's word is there at once, but every READ clears status bit 0
+// until the word would have been shifted out; the cartridge's keeps it.
+TEST_F(EepromTest, ConsoleReadClearsReadDoneForItsTime) {
+    insert(0x10);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(read(kConsole, 6, 0x30), 0x0F24) << round;
+        EXPECT_EQ(ws_port_read(0xBE) & 0x03, 0x02) << round;
+        ws_machine.driver.clock += 255;
+        EXPECT_EQ(ws_port_read(0xBE) & 0x03, 0x02) << round;
+        ws_machine.driver.clock += 1;
+        EXPECT_EQ(ws_port_read(0xBE) & 0x03, 0x03) << round;
+    }
+    read(kConsole, 6, 0x30);
+    command(kConsole, ewen(6));
+    ws_machine.driver.clock += 1000;
+    EXPECT_EQ(ws_port_read(0xBE) & 0x03, 0x02) << "a later command ends the READ's wait";
+    EXPECT_EQ(send(kCart, read_cmd(6, 1), 0x10) & 0x03, 0x03) << "the cartridge's READ";
 }
 
 // A Color has 2 KiB with 10 address bits in colour mode; out of it, mono

@@ -178,6 +178,35 @@ TEST_F(SoundTest, SweepStepsChannel3AndRestartsOnEveryWriteTo8D) {
     EXPECT_EQ(port_word(0x84), 0x100);
 }
 
+// The driver brings the unit to a cycle of the line; the sweep's test
+// mode counts every cycle it runs. An access past the line's end runs into
+// the next line, never past its first sample, and no cycle runs twice.
+TEST_F(SoundTest, CatchUpRunsEachCycleOnceAcrossTheLineEnd) {
+    out_word(0x84, 0);
+    ws_port_write(0x8C, 1);
+    ws_port_write(0x8D, 0);
+    ws_port_write(0x95, 0x02);
+    ws_port_write(0x90, 0x44);
+    struct Step {
+        int sync;  // -1: the line's end
+        uint16_t cycles;
+        uint32_t samples;
+    };
+    const Step steps[] = {{100, 100, 0}, {90, 100, 0}, {250, 250, 1}, {262, 262, 2}, {-1, 262, 2},
+                          {5, 262, 2},   {10, 266, 2}, {1000, 639, 4}, {-1, 639, 4}, {200, 712, 5}};
+    int16_t out[2 * 8];
+    uint32_t samples = 0;
+    for (const Step& s : steps) {
+        if (s.sync < 0)
+            ws_sound_end_line();
+        else
+            ws_sound_sync(uint32_t(s.sync));
+        samples += ws_sound_take(out, 8);
+        EXPECT_EQ(ws_ports[0x84] | (ws_ports[0x85] & 7) << 8, s.cycles) << s.sync;
+        EXPECT_EQ(samples, s.samples) << s.sync;
+    }
+}
+
 // Sound DMA and Hyper Voice exist on the Color (the DMA ports in colour
 // mode).
 class ColorSoundTest : public MachineTest {
@@ -198,6 +227,9 @@ protected:
     }
     uint32_t source() const { return ws_ports[0x4A] | ws_ports[0x4B] << 8 | (ws_ports[0x4C] & 0x0F) << 16; }
     uint32_t length() const { return ws_ports[0x4E] | ws_ports[0x4F] << 8 | (ws_ports[0x50] & 0x0F) << 16; }
+    // Hyper Voice's output samples as they drive the headphones; a program
+    // reads 0 there.
+    static uint16_t driven(uint8_t port) { return uint16_t(ws_ports[port] | ws_ports[port + 1] << 8); }
 };
 
 TEST_F(ColorSoundTest, DmaFeedsTheVoicePortAtItsRate) {
@@ -215,6 +247,8 @@ TEST_F(ColorSoundTest, DmaFeedsTheVoicePortAtItsRate) {
     EXPECT_EQ(ws_port_read(0x52), 0x02) << "a one-shot clears its enable bit";
     ws_sound_run(256 * 2);
     EXPECT_EQ(ws_ports[0x89], 0x12);
+    ws_port_write(0x52, 0xFF);
+    EXPECT_EQ(ws_port_read(0x52), 0x5F) << "a start with nothing to send ends at once";
 }
 
 TEST_F(ColorSoundTest, DmaRepeatsDecrementsHoldsAndWrapsAt20Bits) {
@@ -265,8 +299,8 @@ TEST_F(ColorSoundTest, HyperVoiceTakesDmaBytesIntoBothSides) {
     ws_port_write(0x91, 0x08);
     start_dma(0x3000, 2, 0x93);  // 24 kHz to Hyper Voice
     ws_sound_run(128 * 2);
-    EXPECT_EQ(port_word(0x64), 0x4000);
-    EXPECT_EQ(port_word(0x66), 0xC000);
+    EXPECT_EQ(driven(0x64), 0x4000);
+    EXPECT_EQ(driven(0x66), 0xC000);
     int16_t out[2 * 8];
     const uint32_t n = ws_sound_take(out, 8);
     ASSERT_EQ(n, 2u);
@@ -284,7 +318,7 @@ TEST_F(ColorSoundTest, HyperVoiceTakesDmaBytesIntoBothSides) {
     for (const Case& c : cases) {
         ws_port_write(0x6A, c.control);
         ws_port_write(0x69, c.in);
-        EXPECT_EQ(port_word(0x64), c.left) << std::hex << int(c.control);
+        EXPECT_EQ(driven(0x64), c.left) << std::hex << int(c.control);
     }
 }
 

@@ -84,16 +84,22 @@ TEST_F(Driver, EveryLineHappensAndRaisesItsEventsWhateverTheCpuUsed) {
   EXPECT_EQ(fake::budgets.size(), 1u);
 }
 
-TEST_F(Driver, RenderingDrawsOneLinePerCall) {
+// A line is drawn as it starts: what the program writes while it runs
+// shows from the next line drawn.
+TEST_F(Driver, RenderingDrawsOneLinePerCallAsItStarts) {
   fake::port_write(0x60, 0xE0);
   fake::ram_write16(0xFE00 + 2, 0x0F00);
-  ws_ports[0x01] = 1;  // background: red
+  fake::ram_write16(0xFE00 + 4, 0x00F0);
+  ws_ports[0x01] = 1;  // background: red, then green from the program
+  fake::on_run = [](int32_t) { ws_ports[0x01] = 2; };
   std::fill(frame_.begin(), frame_.end(), 0x1234);
   ws_current_line = 10;
   step(1);
   for (int l = 9; l <= 11; ++l) EXPECT_EQ(frame_[l * WS_SCREEN_WIDTH + 100], l == 10 ? 0x7800 : 0x1234) << l;
   step(0);
   EXPECT_EQ(frame_[11 * WS_SCREEN_WIDTH + 100], 0x1234);
+  step(1);
+  EXPECT_EQ(frame_[12 * WS_SCREEN_WIDTH + 100], 0x03C0);
 }
 
 TEST_F(Driver, NothingIsDrawnWithoutTheRenderFlag) {
@@ -170,6 +176,36 @@ TEST_F(Driver, CyclesPerLineIsClampedWhereUsed) {
     EXPECT_EQ(fake::budgets[1], c.second) << c.value;
     EXPECT_EQ(ws_current_line, 1);
     EXPECT_EQ(ws_cyclesByLine, c.value);
+  }
+}
+
+// Where the CPU stands, from the budget it has left: on the sound unit's
+// scale of 256 a line whatever the CPU's budget, and on the clock. Each
+// run here has used 10 cycles of its part.
+TEST_F(Driver, CpuPlaceFromTheBudgetLeft) {
+  struct Case {
+    uint32_t per_line;
+    std::vector<uint32_t> sound;  // 4 cycles into the next instruction
+    std::vector<uint64_t> clock;
+  };
+  const Case cases[] = {{256, {14, 142, 14, 142}, {10, 138, 266, 394}},
+                        {512, {7, 135, 7, 135}, {10, 266, 522, 778}}};
+  for (const Case& c : cases) {
+    SetUp();
+    ws_cyclesByLine = c.per_line;
+    std::vector<uint32_t> sound;
+    std::vector<uint64_t> clock;
+    fake::on_run = [&](int32_t budget) {
+      ws_cpu_cycles = budget - 10;
+      sound.push_back(ws_driver_sound_cycle(4));
+      clock.push_back(ws_driver_clock());
+    };
+    step();
+    step();
+    EXPECT_EQ(sound, c.sound) << c.per_line;
+    EXPECT_EQ(clock, c.clock) << c.per_line;
+    EXPECT_EQ(ws_driver_sound_cycle(4), 0u) << "between lines: the next line's start";
+    EXPECT_EQ(ws_driver_clock(), 2u * c.per_line);
   }
 }
 

@@ -12,6 +12,8 @@
 #include "ws_state.h"
 #include "ws_video.h"
 
+int32_t ws_cpu_cycles;
+
 namespace fake {
 
 std::vector<std::string> calls;
@@ -19,6 +21,7 @@ std::deque<int32_t> run_results;
 std::vector<int32_t> budgets;
 std::vector<uint8_t> line_ports;
 uint16_t keys = 0;
+std::function<void(int32_t)> on_run;
 
 void reset_machine(int color_mode) {
   calls.clear();
@@ -26,6 +29,7 @@ void reset_machine(int color_mode) {
   budgets.clear();
   line_ports.clear();
   keys = 0;
+  on_run = nullptr;
   std::memset(&ws_machine, 0, sizeof ws_machine);
   ws_color_mode = static_cast<uint8_t>(color_mode);
   ws_video_init();
@@ -65,7 +69,8 @@ void ws_memory_reset() { note("memory"); }
 void ws_memory_map_changed() {}
 void ws_io_reset() { note("io"); }
 void ws_sound_reset() { note("sound"); }
-void ws_sound_run(uint32_t) {}
+void ws_sound_sync(uint32_t) {}
+void ws_sound_end_line() {}
 void ws_cpu_reset() { note("cpu"); }
 uint16_t ws_io_selected_keys() { return fake::keys; }
 
@@ -78,6 +83,8 @@ uint32_t ws_cpu_get_reg(int32_t) { return 0; }
 int32_t ws_cpu_run(int32_t budget) {
   fake::budgets.push_back(budget);
   fake::line_ports.push_back(ws_ports[0x02]);
+  ws_cpu_cycles = budget;
+  if (fake::on_run) fake::on_run(budget);
   if (fake::run_results.empty()) return budget;
   int32_t used = fake::run_results.front();
   fake::run_results.pop_front();

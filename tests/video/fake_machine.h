@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ extern std::deque<int32_t> run_results;    // cycles the next runs report; empty
 extern std::vector<int32_t> budgets;       // every budget ws_cpu_run was given
 extern std::vector<uint8_t> line_ports;    // port 0x02 as each of those runs saw it
 extern uint16_t keys;                      // what ws_io_selected_keys reports
+// Called inside each run with ws_cpu_cycles at the budget, as the CPU
+// would leave it before its first instruction.
+extern std::function<void(int32_t budget)> on_run;
 
 // Clears the fake's records and every global the video unit and driver read.
 void reset_machine(int color_mode);

@@ -30,6 +30,10 @@ enum class ReadResult { Missing, Ok, TooLarge, Failed };
 // The whole file when it is no larger than limit bytes.
 ReadResult ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>* out, std::string* error);
 
+// The console's own EEPROM in the save folder, one file per model (0 mono,
+// 1 Color): it holds the owner's name and settings, shared by every game.
+const char* ConsoleEepromFileName(uint32_t model);
+
 // Temporary files an interrupted WriteFileAtomic left beside path.
 void RemoveLeftovers(const std::string& path);
 

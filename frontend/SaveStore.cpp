@@ -69,6 +69,8 @@ std::string DefaultLogPath() {
     return std::string();
 }
 
+const char* ConsoleEepromFileName(uint32_t model) { return model ? "console-color.eeprom" : "console-mono.eeprom"; }
+
 bool PrepareFolder(const std::string& dir, std::string* error) {
     if (dir.empty()) {
         *error = "no save folder (HOME is not set; use --save-dir)";
