@@ -301,6 +301,27 @@ bool BatteryFile::Flush(std::string* message) {
     return Write(message);
 }
 
+BatteryFile& BatteryFile::operator=(BatteryFile&& other) {
+    if (this == &other) return *this;
+    Close();
+    path_ = std::move(other.path_);
+    memory_ = other.memory_;
+    size_ = other.size_;
+    written_ = std::move(other.written_);
+    seen_ = std::move(other.seen_);
+    pending_ = other.pending_;
+    changedAt_ = other.changedAt_;
+    stillFrames_ = other.stillFrames_;
+    frame_ = other.frame_;
+    blocked_ = other.blocked_;
+    failed_ = other.failed_;
+    writes_ = other.writes_;
+    reason_ = std::move(other.reason_);
+    inFlight_ = std::move(other.inFlight_);
+    other.memory_ = nullptr;
+    return *this;
+}
+
 void BatteryFile::Close() {
     if (inFlight_.valid()) inFlight_.wait();
     inFlight_ = std::future<Job>();

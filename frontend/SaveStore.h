@@ -53,6 +53,9 @@ public:
     ~BatteryFile() { Close(); }
     BatteryFile(const BatteryFile&) = delete;
     BatteryFile& operator=(const BatteryFile&) = delete;
+    BatteryFile(BatteryFile&&) = default;
+    // Closes this one first: its write in flight ends before it is replaced.
+    BatteryFile& operator=(BatteryFile&& other);
 
     enum class Opened { Missing, Loaded, Refused };
     // Fills memory from the file when it has exactly `size` bytes. Refused:
