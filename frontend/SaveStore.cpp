@@ -211,6 +211,7 @@ BatteryFile::Opened BatteryFile::Open(const std::string& path, uint8_t* memory, 
     }
     written_.assign(memory, memory + size);
     seen_ = written_;
+    spare_.assign(size, 0);  // its pages in now, at the start, not on a frame
     return result;
 }
 
@@ -239,7 +240,10 @@ bool BatteryFile::Write(std::string* message) {
 // The copy is taken here, between two frames; the thread only sees it.
 void BatteryFile::StartWrite() {
     Job job;
-    job.bytes = seen_;
+    // Into a buffer already in memory: a fresh 512 KiB would fault its
+    // pages in on the frame.
+    job.bytes.swap(spare_);
+    job.bytes.assign(seen_.begin(), seen_.end());
     pending_ = false;
     stillFrames_ = 0;
     inFlight_ = std::async(std::launch::async, [path = path_, job = std::move(job)]() mutable {
@@ -253,11 +257,13 @@ bool BatteryFile::Collect(bool block, uint32_t nowUs, std::string* message) {
     if (!block && inFlight_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
     Job job = inFlight_.get();
     if (!job.ok) {
+        spare_.swap(job.bytes);
         changedAt_ = nowUs;
         return Failed(job.error, message);
     }
     failed_ = false;
-    written_ = std::move(job.bytes);
+    spare_.swap(written_);
+    written_.swap(job.bytes);
     ++writes_;
     return true;
 }
@@ -309,6 +315,7 @@ BatteryFile& BatteryFile::operator=(BatteryFile&& other) {
     size_ = other.size_;
     written_ = std::move(other.written_);
     seen_ = std::move(other.seen_);
+    spare_ = std::move(other.spare_);
     pending_ = other.pending_;
     changedAt_ = other.changedAt_;
     stillFrames_ = other.stillFrames_;
@@ -330,5 +337,6 @@ void BatteryFile::Close() {
     path_.clear();
     written_.clear();
     seen_.clear();
+    spare_.clear();
     pending_ = false;
 }

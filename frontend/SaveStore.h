@@ -101,6 +101,7 @@ private:
     size_t size_ = 0;
     std::vector<uint8_t> written_;  // the file's bytes as last read or written
     std::vector<uint8_t> seen_;     // the memory at the last check
+    std::vector<uint8_t> spare_;    // the buffer the next write copies into
     bool pending_ = false;          // seen_ changed since the last write began
     uint32_t changedAt_ = 0;        // when the first unsaved change was seen
     int stillFrames_ = 0;

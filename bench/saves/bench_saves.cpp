@@ -5,6 +5,7 @@
 // frame's 13.25 ms. Then the same write made on the frame itself
 // (WriteFileAtomic: temporary file, flush, rename, flush the folder).
 // Usage: bench_saves [SECONDS [FOLDER]]   (default 30 s, a new folder in $TMPDIR or /tmp)
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,14 @@ constexpr uint32_t kFrameUs = 13250;
 constexpr size_t kBytes = 512 * 1024;
 
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// The main thread's own processor time: on a busy machine the wall clock
+// also counts the time it waited for a processor.
+double ThreadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
 
 void Summary(const char* what, std::vector<double> us) {
     if (us.empty()) return;
@@ -59,25 +68,30 @@ int main(int argc, char** argv) {
     file.Open(path, memory.data(), memory.size(), &message);
 
     std::printf("512 KiB changed every console frame, %d s on the real clock, saves in %s\n", seconds, folder.c_str());
-    std::vector<double> ticks, starts;
+    std::vector<double> ticks, starts, startsCpu;
     const int frames = static_cast<int>(int64_t(seconds) * 1000000 / kFrameUs);
     const Clock::time_point start = Clock::now();
     for (int frame = 1; frame <= frames; ++frame) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(frame) * kFrameUs));
         memory[static_cast<size_t>(frame) * 4099 % kBytes] = static_cast<uint8_t>(frame);
         const bool writing = file.Writing();
+        const double cpu0 = ThreadCpuUs();
         const Clock::time_point t0 = Clock::now();
         if (!file.Tick(static_cast<uint32_t>(frame) * kFrameUs, &message)) {
             std::fprintf(stderr, "bench_saves: %s\n", message.c_str());
             return 1;
         }
         ticks.push_back(Us(Clock::now() - t0));
-        if (!writing && file.Writing()) starts.push_back(ticks.back());
+        if (!writing && file.Writing()) {
+            starts.push_back(ticks.back());
+            startsCpu.push_back(ThreadCpuUs() - cpu0);
+        }
     }
     file.Wait(&message);
     std::printf("  writes: %d in %d frames\n", file.Writes(), frames);
     Summary("Tick, every frame (main thread)", ticks);
     Summary("Tick that began a write (copy, thread)", starts);
+    Summary("  the same, processor time of the frame", startsCpu);
 
     std::vector<double> inline_;
     for (int i = 0; i < 20; ++i) {
