@@ -6,6 +6,7 @@
 // 8 KiB SRAM, eepboot.ws's 128-byte EEPROM, the mono console's EEPROM, the
 // Color console's EEPROM under vidcolor.wsc); bit 2: write the memory back at
 // the end (a real write, flushed to disk: slow, so only for some inputs).
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (opened == BatteryFile::Opened::Loaded)
             FUZZ_CHECK(now.size() == view.size && std::memcmp(now.data(), view.data, view.size) == 0);
         else
-            FUZZ_CHECK(now.size() == fileSize && std::memcmp(now.data(), file, fileSize) == 0);
+            FUZZ_CHECK(now.size() == fileSize && std::equal(now.begin(), now.end(), file));
     }
     battery.Close();
     return 0;
