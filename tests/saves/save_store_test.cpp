@@ -306,7 +306,9 @@ TEST_F(SaveStoreTest, KilledWhileSavingLeavesAWholeFile) {
                 if (!file.Flush(&message)) _exit(2);
             }
         }
-        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        // A whole write takes two flushes to disk: milliseconds, tens of them
+        // on a busy machine, so some kills must come that late.
+        usleep(std::uniform_int_distribution<useconds_t>(0, 25000)(random));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
