@@ -108,7 +108,8 @@ void AppOptions::Register(CommandLine* commandLine) {
     });
     commandLine->Add("fps", "N", "engine frames per second, 1 to 240 (default 75: every console frame)",
                      NumberOption(1, 240, [this](int64_t n) { fps = static_cast<int>(n); }));
-    commandLine->Add("scale", "N", "window size N x (320 x 240), 1 to 8 (default 1)",
+    commandLine->Add("scale", "N", "window size N x (320 x 240), 1 to 8 (default 1); at most\n"
+                     "                        what fits the screen",
                      NumberOption(1, 8, [this](int64_t n) { scale = static_cast<int>(n); }));
     commandLine->Add("keys", "SCRIPT",
                      "hold keys in engine frames FROM-TO (from 0): NAME@FROM[-TO],...\n"
@@ -132,6 +133,17 @@ void AppOptions::Register(CommandLine* commandLine) {
                      });
     audio.Register(commandLine);
     play.Register(commandLine);
+    timeline.Register(commandLine);
+    link.Register(commandLine);
+    commandLine->Add("frame-hashes", "FILE", "write the hash of every console frame's picture to FILE, one a line",
+                     [this](const char* value, std::string* error) {
+                         if (!*value) {
+                             *error = "the file name must not be empty";
+                             return false;
+                         }
+                         frameHashes = value;
+                         return true;
+                     });
 }
 
 void AppOptions::Apply(HostInstance* instance) const {
@@ -139,6 +151,11 @@ void AppOptions::Apply(HostInstance* instance) const {
         instance->script.KeyDown(static_cast<uint32_t>(k.from), k.vk);
         instance->script.KeyUp(static_cast<uint32_t>(k.to + 1), k.vk);
     }
+}
+
+int ScaleThatFits(int scale, int width, int height, int desktopWidth, int desktopHeight) {
+    while (scale > 1 && (int64_t(width) * scale > desktopWidth || int64_t(height) * scale > desktopHeight)) --scale;
+    return scale;
 }
 
 bool CheckPositional(const std::vector<std::string>& words, std::string* error) {

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "AudioSync.h"
+#include "LinkSession.h"
 #include "PlayOptions.h"
+#include "Timeline.h"
 
 class CommandLine;
 struct HostInstance;
@@ -29,6 +31,9 @@ struct AppOptions {
     std::string stateDir;   // empty: the save folder
     std::string logPath;    // empty: DefaultLogPath()
     AudioOptions audio;
+    TimelineOptions timeline;
+    LinkOptions link;
+    std::string frameHashes;  // empty: none written
 
     void Register(CommandLine* commandLine);
     // Queues the held keys as key messages of the run's input script.
@@ -40,6 +45,10 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* out, std:
 
 // Host virtual-key code for a script name (UP, 0, ESCAPE, OK, ...), or 0.
 uint32_t VirtualKeyFromName(const std::string& name);
+
+// The largest scale up to `scale` at which a width x height window fits a
+// desktop of the given size; 1 when none does.
+int ScaleThatFits(int scale, int width, int height, int desktopWidth, int desktopHeight);
 
 // Checks the words that are not options: at most one cartridge path.
 bool CheckPositional(const std::vector<std::string>& words, std::string* error);

@@ -9,6 +9,7 @@
 #include "EmulatorApp.h"
 #include "HostEntry.h"
 #include "Input.h"
+#include "os_log.h"
 #include "os_sys.h"
 #include "ws.h"
 
@@ -96,6 +97,7 @@ void AudioSync::FromCore(void* user, const int16_t* stereo, uint32_t frames) {
 }
 
 void AudioSync::Take(const int16_t* stereo, uint32_t frames) {
+    if (silent) return;
     Audio* audio = Device();
     if (playing && audio && !fastForward) {
         // The listener hears a gap when the queue ran dry before these
@@ -147,11 +149,20 @@ bool EmulatorApp::StartSound() {
     }
     // The device's queue is checked every 5 ms, well inside its 20 ms band.
     if (audioSync.Paced() && flatOutFrames == 0) SetFrameRate(std::max(engineRate, 200));
+    // A window without a sound device says so; headless runs are silent
+    // by design.
+    if (!options.noSound && !audioSync.Paced() && HostUi::Backend() == HostBackend::Sdl) {
+        std::fprintf(stderr, "zebwin: no sound device: playing silently\n");
+        LogPrint("audio: no sound device: playing silently\n");
+        Message("no sound device: playing silently");
+    }
     return true;
 }
 
 void EmulatorApp::SoundKeys() {
-    if (input->keyState[KEY_M] & KEY_STATE_PRESSED) audioSync.ToggleMute();
+    if (!(input->keyState[KEY_M] & KEY_STATE_PRESSED)) return;
+    audioSync.ToggleMute();
+    Message(audioSync.Muted() ? "muted" : "sound on");
 }
 
 void EmulatorApp::SoundCheck() {

@@ -82,6 +82,9 @@ public:
     void ToggleMute();
     // While on, samples still reach the WAV file but not the device.
     void SetFastForward(bool on) { fastForward = on; }
+    // While on, samples go nowhere: frames run again (rewind) or ahead of
+    // the real timeline, whose sound was or will be heard.
+    void SetSilent(bool on) { silent = on; }
 
     bool Muted() const { return muted; }
     const std::string& Error() const { return error; }
@@ -100,6 +103,7 @@ private:
     int volume = 100;
     bool muted = false;
     bool fastForward = false;
+    bool silent = false;
     bool playing = false;
     bool capturing = false;
     bool failed = false;

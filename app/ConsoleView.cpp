@@ -59,8 +59,14 @@ std::string PicturesFromUserDirs() {
 
 }  // namespace
 
+Rect ActualSizeArea(int width, int height, ViewTurn turn) {
+    const int w = turn == ViewTurn::None ? kW : kH, h = turn == ViewTurn::None ? kH : kW;
+    const int left = (width - w) / 2, top = (height - h) / 2;
+    return Rect{left, top, left + w, top + h};
+}
+
 void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const uint16_t* rgb565, ViewTurn turn,
-                        bool squarePixels) {
+                        bool squarePixels, bool actualSize) {
     // Transpose puts source (x, y) at (y, x); reading each row backwards
     // first makes that the counter-clockwise turn. Rot90 turns clockwise.
     const uint16_t* source = rgb565;
@@ -74,16 +80,19 @@ void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const
     draw->SetTexture(texture);
     const int sw = draw->GetWidth(), sh = draw->GetHeight();
     Rect dst{0, 0, sw, sh};
-    if (turn != ViewTurn::None) {
+    if (actualSize) {
+        draw->Clear(0, 0, 0);
+        dst = ActualSizeArea(sw, sh, turn);
+    } else if (turn != ViewTurn::None) {
         const int w = kH * sh / kW;
         draw->Clear(0, 0, 0);
         dst = Rect{(sw - w) / 2, 0, (sw - w) / 2 + w, sh};
-        draw->SetOrientation(turn == ViewTurn::Ccw90 ? ORIENT_TRANSPOSE : ORIENT_ROT90);
     } else if (squarePixels) {
         const int h = kH * sw / kW;
         draw->Clear(0, 0, 0);
         dst = Rect{0, (sh - h) / 2, sw, (sh - h) / 2 + h};
     }
+    if (turn != ViewTurn::None) draw->SetOrientation(turn == ViewTurn::Ccw90 ? ORIENT_TRANSPOSE : ORIENT_ROT90);
     draw->DrawTextureScaled(&dst, nullptr);
     draw->SetOrientation(ORIENT_NORMAL);
 }
@@ -143,16 +152,18 @@ std::vector<std::string> WrapMessage(const std::string& text, size_t columns) {
     return lines;
 }
 
-void DrawMessageLines(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y, bool upward) {
+void DrawMessageLines(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y, bool upward,
+                      int32_t x) {
     const std::vector<std::string> lines = WrapMessage(text);
     const int32_t first = upward ? y - 12 * (static_cast<int32_t>(lines.size()) - 1) : y;
-    for (size_t i = 0; i < lines.size(); ++i) DrawMessageLine(draw, display, lines[i], first + 12 * static_cast<int32_t>(i));
+    for (size_t i = 0; i < lines.size(); ++i)
+        DrawMessageLine(draw, display, lines[i], first + 12 * static_cast<int32_t>(i), x);
 }
 
-void DrawMessageLine(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y) {
+void DrawMessageLine(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y, int32_t x) {
     if (text.empty() || !draw || !display) return;
     static const RGB565 kBar = MakeRgb565(0, 0, 0);
-    const Rect bar{0, y, 8 + 6 * static_cast<int32_t>(text.size()), y + 12};
+    const Rect bar{x, y, x + 8 + 6 * static_cast<int32_t>(text.size()), y + 12};
     draw->FillRect(&bar, &kBar, 0);
-    HostDisplay::PrintText(display, text.c_str(), 4, y + 2);
+    HostDisplay::PrintText(display, text.c_str(), x + 4, y + 2);
 }

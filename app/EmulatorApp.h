@@ -1,16 +1,23 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "Archive.h"
 #include "AudioSync.h"
+#include "ConfigFile.h"
 #include "ConsoleView.h"
 #include "Engine.h"
 #include "InputMap.h"
+#include "LinkSession.h"
 #include "PlayOptions.h"
 #include "Rect.h"
+#include "RewindHistory.h"
+#include "RunAhead.h"
 #include "SaveSession.h"
 #include "Texture.h"
+#include "Timeline.h"
 #include "ws.h"
 
 // The console's picture and its real refresh: 159 lines of 256 cycles at
@@ -27,10 +34,11 @@ constexpr uint32_t kMessageUs = 2000000;
 constexpr uint32_t kProblemMessageUs = 5000000;
 // The quit key acts once held this long, so a slip onto it ends nothing.
 constexpr uint32_t kQuitHoldUs = 1000000;
+// The range keys 3 and 4 move the CPU's cycles per line in: from the
+// fewest the driver runs to four times the console's 256.
+constexpr int kMinCyclesPerLine = 16;
+constexpr int kMaxCyclesPerLine = 1024;
 
-// Why a cartridge did not load, as far as the file tells; empty when the
-// file looks fine (the loader then refused it).
-std::string LoadProblem(const char* enginePath);
 // The file's name without its folders (either separator).
 std::string CartridgeFileName(const char* enginePath);
 
@@ -63,6 +71,13 @@ public:
     // Before Init: the sound options; the record must outlive the
     // application, which sets its `failed` when the capture fails.
     void SetAudioOptions(AudioOptions* options) { audioOptions = options; }
+    // Before Init: rewind, run-ahead and ghosting as the command line says.
+    void SetTimelineOptions(const TimelineOptions& options) { timelineOptions = options; }
+    // Before Init: the serial cable to another zebwin.
+    void SetLinkOptions(const LinkOptions& options) { linkOptions = options; }
+    // Before Init: the hash of every console frame's picture goes to this
+    // file, one a line (every frame is then drawn).
+    void SetFrameHashes(const std::string& path) { frameHashPath = path; }
 
     int Init() override;
     void Exit() override;
@@ -78,8 +93,10 @@ public:
     // RunFrames at a given clock reading; the Update slot passes os_time_us.
     void RunFramesAt(uint32_t nowUs);
     void ReadButtons();
-    // The console's last picture into frameBuffer, RGB555 to RGB565.
+    // The console's last picture into frameBuffer, RGB555 to RGB565,
+    // blended with the one shown before when LCD ghosting is on.
     void ConvertFrame();
+    void ConvertFrom(const uint16_t* rgb555);
     static void ConvertPixels(const uint16_t* rgb555, uint16_t* rgb565, size_t count);
 
     bool Started() const { return started != 0; }
@@ -98,14 +115,23 @@ public:
     const Texture* FrameTexture() const { return texture; }
     const Rect& DestRect() const { return destRect; }
 
+    // Joined to another console in lockstep: whatever turns this console's
+    // time back (a state, rewind, run-ahead) would split the two timelines.
+    bool Linked() const { return link.Linked(); }
+    const LinkSession& Link() const { return link; }
     bool Paused() const { return paused; }
     bool FastForwarding() const { return fastForward; }
     ViewTurn Turn() const { return turn; }
     const InputMap& Keys() const { return inputMap; }
-    // The on-screen message shown now, or empty.
+    // The on-screen message shown now ("paused" stays while paused), or
+    // empty.
     std::string MessageAt(uint32_t nowUs) const;
     // The last screenshot written, or empty.
     const std::string& LastScreenshot() const { return lastScreenshot; }
+    // Rewind, run-ahead and ghosting as resolved at the cartridge's start.
+    const TimelineOptions& Timeline() const { return timeline; }
+    const RewindHistory& History() const { return history; }
+    bool Rewinding() const { return rewinding; }
 
 private:
     void RunConsoleFrame(int render);
@@ -115,9 +141,18 @@ private:
     void SoundCheck();
     void StopSound();
     // A cartridge that did not load: one line on stderr (ending with hint),
-    // one in the log, and the reason in the window.
-    void ReportLoadFailure(const char* path, const char* hint);
-    // After a successful ws_init: reset the machine and start the clock.
+    // one in the log, and the reason (why) in the window.
+    void ReportLoadFailure(const char* path, const std::string& why, const char* hint);
+    // zebwin.ini's key map and settings, its problems told.
+    void LoadConfig();
+    // The cartridge file (an archive's first cartridge); false with why.
+    bool ReadCartridge(const char* path, CartridgeImage* image, std::string* why);
+    // The model chosen on the command line, in zebwin.ini, else the Color.
+    int Model() const;
+    // Powers the console on with the image, read from path, on the chosen
+    // model.
+    bool PowerOn(const CartridgeImage& image, const char* path, std::string* why);
+    // After a successful PowerOn: reset the machine and start the clock.
     void StartMachine();
     // The key map, the picture's turn and pausing for a new cartridge.
     void StartPlay(bool atStart);
@@ -126,14 +161,37 @@ private:
     void QuitKey(uint32_t now);
     // The console buttons the player holds now, turned for a vertical game.
     uint32_t HeldButtons() const;
+    // Timeline.cpp: the options at a cartridge's start, the rewind key, and
+    // an update's frames run forward (and ahead) or backward.
+    void StartTimeline();
+    void RestartTimeline();
+    void PollRewindKey();
+    void RunBatch(int frames, uint32_t now);
+    void StepBackPaused();
+    // True while the console shares its timeline with another one (a link
+    // cable): rewind and run-ahead would split the two.
+    bool TimelineShared() const;
     void ShowPicture();
+    // --integer-scale or zebwin.ini's integer_scale.
+    bool IntegerScale() const;
+    // Keys 3 and 4: the CPU's cycles per line, kept in range and shown.
+    void StepCyclesPerLine(int step);
     void Message(const std::string& text, uint32_t durationUs = kMessageUs);
     void TakeScreenshot();
     void SetPaused(bool on, const char* why);
     bool UnboundEnterKeyHeld() const;
+    // The cable and the frame hashes (LinkPlay.cpp).
+    bool StartLink();
+    void StopLink();
+    bool StartFrameHashes();
+    void ShowLinkNews();
+    // Before each console frame: true once the other console's bytes for it
+    // are here (a virtual clock waits for them; a real one only briefly).
+    bool LinkFrameReady(bool first, uint32_t now);
+    int LinkLimit(int frames) const;
+    void HashFrame();
 
     const char* romPath;
-    int32_t systemSelect;
     int32_t colorScheme;
     int32_t started;
     int32_t rotated;
@@ -158,6 +216,7 @@ private:
     uint64_t consoleFramesSkipped = 0;
 
     PlayOptions play;
+    IniSettings settings;
     InputMap inputMap;
     std::string configPath;
     std::string droppedRom;
@@ -187,4 +246,20 @@ private:
     SaveSession saves;
     AudioOptions* audioOptions = nullptr;
     AudioSync audioSync;
+
+    TimelineOptions timelineOptions;  // the command line's
+    TimelineOptions timeline;         // in force
+    RewindHistory history;
+    RunAhead ahead;
+    bool rewindHeld = false;
+    bool rewinding = false;
+    bool aheadRefusedTold = false;  // "run-ahead is off while linked" was shown
+    bool ghostFresh = true;  // the next picture starts the ghost afresh
+    uint16_t freshPixels[kConsoleWidth * kConsoleHeight] = {};
+    LinkOptions linkOptions;
+    LinkSession link;
+    uint32_t linkStallSince = 0;
+    bool linkStalled = false;
+    std::string frameHashPath;
+    std::FILE* frameHashes = nullptr;
 };

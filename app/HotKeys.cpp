@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Archive.h"
 #include "EmulatorApp.h"
 #include "HostEntry.h"
 #include "Input.h"
@@ -14,28 +15,20 @@
 #include "os_sys.h"
 #include "ws.h"
 
-namespace {
-
-// The file's name without folders or extension, for screenshots.
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return name.empty() ? "zebwin" : name;
+void EmulatorApp::LoadConfig() {
+    settings = IniSettings();
+    if (configPath.empty()) return;
+    std::vector<std::string> problems;
+    LoadConfigFile(configPath, &inputMap, &settings, &problems);
+    for (const std::string& p : problems) {
+        std::fprintf(stderr, "zebwin: %s:%s\n", configPath.c_str(), p.c_str());
+        LogPrint("config: %s:%s\n", configPath.c_str(), p.c_str());
+    }
 }
 
-}  // namespace
-
 void EmulatorApp::StartPlay(bool atStart) {
-    if (!configPath.empty()) {
-        std::vector<std::string> problems;
-        inputMap.Load(configPath, &problems);
-        for (const std::string& p : problems) {
-            std::fprintf(stderr, "zebwin: %s:%s\n", configPath.c_str(), p.c_str());
-            LogPrint("config: %s:%s\n", configPath.c_str(), p.c_str());
-        }
-    }
+    timeline = timelineOptions.Resolved(settings);
+    StartTimeline();
     vertical = rotated != 0;
     turnChosen = false;
     turn = TurnFor(play.rotate, vertical);
@@ -51,13 +44,18 @@ void EmulatorApp::Message(const std::string& text, uint32_t durationUs) {
 }
 
 std::string EmulatorApp::MessageAt(uint32_t nowUs) const {
-    return !message.empty() && nowUs - messageAt < messageUs ? message : std::string();
+    if (!message.empty() && nowUs - messageAt < messageUs) return message;
+    return paused ? "paused" : "";
 }
 
-// Every present, so that the lines stay while no new frame is drawn.
+// Every present, so that the lines stay while no new frame is drawn. With
+// whole multiples the window shows the picture's own area only.
 void EmulatorApp::Render() {
-    if (started) saves.Draw(draw, display);
-    if (started || loadFailed) DrawMessageLines(draw, display, MessageAt(os_time_us()), height - 14, true);
+    // A cartridge that did not load at start: its reason, on the white screen.
+    if (!started && !loadFailed) return;
+    const Rect area = IntegerScale() ? ActualSizeArea(width, height, turn) : Rect{0, 0, width, height};
+    if (started) saves.Draw(draw, display, area.top, area.left);
+    DrawMessageLines(draw, display, MessageAt(os_time_us()), area.bottom - 14, true, area.left);
 }
 
 void EmulatorApp::QuitKey(uint32_t now) {
@@ -99,11 +97,20 @@ void EmulatorApp::FocusChanged(bool focused) {
 
 void EmulatorApp::FileDropped(const char* path) {
     if (!path || !*path || quitting) return;
+    CartridgeImage image;
+    std::string why;
+    if (!ReadCartridge(path, &image, &why)) {
+        // The running game goes on untouched, its saves with it.
+        LogPrint("Error: cannot load %s\n", path);
+        ReportLoadFailure(path, why, "");
+        return;
+    }
     // The running game's memories go to its own files first, as they are.
     saves.Flush();
-    if (!ws_init(path)) {
-        // The running game goes on untouched, its saves with it.
-        ReportLoadFailure(path, "");
+    LoadConfig();
+    if (!PowerOn(image, path, &why)) {
+        // Nothing of the machine changed: the game goes on, its saves with it.
+        ReportLoadFailure(path, why, "");
         return;
     }
     // The machine's memories are the new game's now: nothing more goes to
@@ -115,13 +122,13 @@ void EmulatorApp::FileDropped(const char* path) {
     StartMachine();
     StartPlay(false);
     viewChanged = true;
-    Message("playing " + BaseName(path));
+    Message("playing " + CartridgeSaveName(path));
 }
 
 void EmulatorApp::TakeScreenshot() {
     const std::string folder = ScreenshotFolder(saves.Enabled() ? saves.SaveDir() : ".");
     std::string error;
-    const std::string path = WriteScreenshot(folder, BaseName(romPath), frameBuffer, turn, &error);
+    const std::string path = WriteScreenshot(folder, CartridgeSaveName(romPath), frameBuffer, turn, &error);
     if (path.empty()) {
         Message("screenshot failed: " + error);
         return;
@@ -166,8 +173,11 @@ void EmulatorApp::PollHotKeys() {
         else SetPaused(true, "paused: '.' runs one frame");
     }
     const bool altEnter = input->WasHostKeyPressed(HostVk::Return) && input->IsHostKeyHeld(HostVk::Menu);
-    if (pressed(Action::Fullscreen) || altEnter)
-        HostUi::SetFullscreen(HostEntry::mainWindow, !HostUi::IsFullscreen(HostEntry::mainWindow));
+    if (pressed(Action::Fullscreen) || altEnter) {
+        const bool on = !HostUi::IsFullscreen(HostEntry::mainWindow);
+        HostUi::SetFullscreen(HostEntry::mainWindow, on);
+        LogPrint("fullscreen: %s\n", on ? "on" : "off");
+    }
     if (pressed(Action::Screenshot)) TakeScreenshot();
     if (pressed(Action::Rotate)) {
         turn = NextTurn(turn);
@@ -175,9 +185,13 @@ void EmulatorApp::PollHotKeys() {
         viewChanged = true;
         Message("picture turned " + std::to_string(TurnDegrees(turn)) + " degrees");
     }
-    const bool fast = inputMap.Held(*input, Action::FastForward);
+    // Held, or switched on and off by each press (fast_forward_toggle).
+    const bool fast = settings.fastForwardToggle == 1 ? pressed(Action::FastForward) != fastForward
+                                                      : inputMap.Held(*input, Action::FastForward);
     if (fast && !fastForward) Message("fast-forward x" + std::to_string(kFastForwardSpeed));
+    if (!fast && fastForward && settings.fastForwardToggle == 1) Message("fast-forward off");
     fastForward = fast;
+    PollRewindKey();
 
     // Games that switch between held vertically and horizontally.
     const bool nowVertical = FollowOrientationIcons(vertical, ws_ports[WS_PORT_LCD_ICONS]);

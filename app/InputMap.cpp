@@ -1,8 +1,5 @@
 #include "InputMap.h"
 
-#include <ini.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +12,7 @@ namespace {
 
 const char* const kActionNames[kActionCount] = {
     "x1", "x2", "x3", "x4", "a", "b", "start", "y1", "y2", "y3", "y4",
-    "pause", "fast_forward", "frame_advance", "fullscreen", "screenshot", "rotate",
+    "pause", "fast_forward", "frame_advance", "fullscreen", "screenshot", "rotate", "rewind",
 };
 
 // A stick pushed this far counts as the matching D-pad direction.
@@ -49,89 +46,28 @@ std::vector<std::string> SplitList(const std::string& value) {
     return items;
 }
 
-// The reader hands inih one line at a time, so the handler knows the line
-// it is called for. A line too long for inih's buffer is cut, so that
-// inih's own line count stays the file's.
-struct Reader {
-    const std::string* text;
-    size_t pos = 0;
-    int line = 0;
-    InputMap* map;
-    std::vector<std::string>* problems;
-};
-
-char* ReadLine(char* out, int size, void* stream) {
-    Reader* r = static_cast<Reader*>(stream);
-    if (r->pos >= r->text->size() || size < 2) return nullptr;
-    size_t n = 0;
-    bool ended = false, cut = false;
-    while (r->pos < r->text->size()) {
-        const char c = (*r->text)[r->pos++];
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        if (n + 2 < static_cast<size_t>(size)) out[n++] = c;
-        else cut = true;
-    }
-    if (ended) out[n++] = '\n';
-    out[n] = '\0';
-    r->line++;
-    if (cut && r->problems)
-        r->problems->push_back(std::to_string(r->line) + ": longer than " + std::to_string(size - 2) +
-                               " characters; the rest is ignored");
-    return out;
-}
-
-void Problem(Reader* r, const std::string& why) {
-    if (r->problems) r->problems->push_back(std::to_string(r->line) + ": " + why);
-}
-
 }  // namespace
 
-struct InputMapLoader {
-    static int Handle(void* user, const char* section, const char* name, const char* value) {
-        Reader* r = static_cast<Reader*>(user);
-        InputMap* m = r->map;
-        const std::string sec = section;
-        if (!value) {
-            Problem(r, std::string("'") + name + "' has no value (expected NAME = VALUE)");
-            return 1;
+std::string InputMap::Bind(bool controller, const std::string& name, const char* value) {
+    const int action = ActionFromName(name);
+    if (action < 0) return "unknown action '" + name + "'";
+    std::vector<uint32_t> chosenKeys;
+    std::vector<int> chosenButtons;
+    for (const std::string& item : SplitList(value)) {
+        if (!controller) {
+            const uint32_t vk = VirtualKeyFromName(item);
+            if (vk == 0) return "unknown key '" + item + "'";
+            chosenKeys.push_back(vk);
+        } else {
+            const int button = HostScript::PadButtonFromName(item);
+            if (button < 0) return "unknown controller button '" + item + "'";
+            chosenButtons.push_back(button);
         }
-        const bool keyboard = sec == "keyboard", controller = sec == "controller";
-        if (!keyboard && !controller) {
-            Problem(r, "section [" + sec + "] is not [keyboard] or [controller]");
-            return 1;
-        }
-        const int action = ActionFromName(name);
-        if (action < 0) {
-            Problem(r, std::string("unknown action '") + name + "'");
-            return 1;
-        }
-        std::vector<uint32_t> keys;
-        std::vector<int> buttons;
-        for (const std::string& item : SplitList(value)) {
-            if (keyboard) {
-                const uint32_t vk = VirtualKeyFromName(item);
-                if (vk == 0) {
-                    Problem(r, "unknown key '" + item + "'");
-                    return 1;
-                }
-                keys.push_back(vk);
-            } else {
-                const int button = HostScript::PadButtonFromName(item);
-                if (button < 0) {
-                    Problem(r, "unknown controller button '" + item + "'");
-                    return 1;
-                }
-                buttons.push_back(button);
-            }
-        }
-        if (keyboard) m->keys[action] = keys;
-        else m->pad[action] = buttons;
-        return 1;
     }
-};
+    if (controller) pad[action] = chosenButtons;
+    else keys[action] = chosenKeys;
+    return "";
+}
 
 InputMap::InputMap() {
     using A = Action;
@@ -161,37 +97,7 @@ InputMap::InputMap() {
     set(A::Fullscreen, {HostVk::F1 + 10}, {});
     set(A::Screenshot, {HostVk::F1 + 11}, {});
     set(A::Rotate, {letter + ('R' - 'A')}, {});
-}
-
-void InputMap::Load(const std::string& path, std::vector<std::string>* problems) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
-    std::fclose(file);
-    LoadText(text, problems);
-}
-
-void InputMap::LoadText(const std::string& text, std::vector<std::string>* problems) {
-    Reader reader;
-    reader.text = &text;
-    reader.map = this;
-    reader.problems = problems;
-    // Lines without '=' reach the handler, which reports them by number.
-    const bool noValue = ini_allow_no_value;
-    ini_allow_no_value = true;
-    const int first = ini_parse_stream(ReadLine, &reader, InputMapLoader::Handle, &reader);
-    ini_allow_no_value = noValue;
-    // What inih itself refuses (a broken section line) is reported by its
-    // number; the handler has not seen it.
-    if (first > 0 && problems) {
-        bool seen = false;
-        const std::string prefix = std::to_string(first) + ": ";
-        for (const std::string& p : *problems) seen = seen || p.compare(0, prefix.size(), prefix) == 0;
-        if (!seen) problems->push_back(prefix + "not a [section] or NAME = VALUE line");
-    }
+    set(A::Rewind, {HostVk::Back}, {PAD_LEFTSHOULDER});
 }
 
 bool InputMap::KeyPressed(const Input& input, Action action) const {

@@ -9,7 +9,7 @@ class Input;
 // printed on it held horizontally, and the player's hot keys.
 enum class Action : int {
     X1, X2, X3, X4, A, B, Start, Y1, Y2, Y3, Y4,
-    Pause, FastForward, FrameAdvance, Fullscreen, Screenshot, Rotate,
+    Pause, FastForward, FrameAdvance, Fullscreen, Screenshot, Rotate, Rewind,
     Count
 };
 constexpr int kActionCount = static_cast<int>(Action::Count);
@@ -26,12 +26,9 @@ class InputMap {
 public:
     InputMap();  // the defaults
 
-    // Reads the file over the current bindings. A missing file changes
-    // nothing and is no problem; every bad line is skipped and described
-    // in problems as "LINE: why".
-    void Load(const std::string& path, std::vector<std::string>* problems);
-    // The same from text, for tests and the loader.
-    void LoadText(const std::string& text, std::vector<std::string>* problems);
+    // One line of [keyboard] (or of [controller]): the action takes exactly
+    // the listed keys. Empty, or why the line is refused (nothing changes).
+    std::string Bind(bool controller, const std::string& name, const char* value);
 
     bool Held(const Input& input, Action action) const;
     // The key went down since the last engine frame (controller buttons
@@ -47,7 +44,6 @@ public:
     static const char* ActionName(Action action);
 
 private:
-    friend struct InputMapLoader;
     std::vector<uint32_t> keys[kActionCount];
     std::vector<int> pad[kActionCount];
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "ConfigFile.h"
 
 void PlayOptions::Register(CommandLine* commandLine) {
     commandLine->Add("rotate", "auto|0|90|270",
@@ -26,6 +27,21 @@ void PlayOptions::Register(CommandLine* commandLine) {
     commandLine->Add("no-pause-on-focus-loss", nullptr, "keep playing when the window loses the focus",
                      [this](const char*, std::string*) {
                          pauseOnFocusLoss = false;
+                         return true;
+                     });
+    commandLine->Add("model", "color|mono|auto",
+                     "the console: color (default) plays every cartridge on a\n"
+                     "                        WonderSwan Color, mono ones in its mono mode; mono the\n"
+                     "                        original WonderSwan; auto the Color when the header's\n"
+                     "                        colour flag is set",
+                     [this](const char* value, std::string* error) {
+                         if (ParseModelName(value, &model)) return true;
+                         *error = std::string("color, mono or auto, not '") + value + "'";
+                         return false;
+                     });
+    commandLine->Add("integer-scale", nullptr, "show the console's pixels at whole multiples only, black bars around",
+                     [this](const char*, std::string*) {
+                         integerScale = true;
                          return true;
                      });
 }

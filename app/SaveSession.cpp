@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Archive.h"
 #include "CommandLine.h"
 #include "ConsoleView.h"
 #include "Input.h"
@@ -16,15 +17,6 @@ namespace {
 constexpr size_t kMaxStateBytes = 16u << 20;
 
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-// "GAME/WSC/0171.ws" and ".\GAME\WSC\0171.ws" both give "0171".
-std::string CartridgeName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return name.empty() ? std::string("cartridge") : name;
-}
 
 }  // namespace
 
@@ -69,7 +61,7 @@ void SaveSession::Ticked(BatteryFile& file, bool ok, const std::string& message)
 void SaveSession::Start(const std::string& romPath) {
     if (!enabled_ || started_) return;
     started_ = true;
-    name_ = CartridgeName(romPath);
+    name_ = CartridgeSaveName(romPath);  // game.ws and game.zip share their saves
     identity_ = CurrentStateIdentity();
 
     std::string error;
@@ -161,6 +153,10 @@ bool SaveSession::SaveState() {
 bool SaveSession::LoadState() {
     if (!started_) return false;
     const std::string label = "State " + std::to_string(slot_);
+    if (!refuseLoads_.empty()) {
+        Problem(label + " not loaded: " + refuseLoads_, label + " not loaded: " + refuseLoads_);
+        return false;
+    }
     const std::string path = StatePath(slot_);
     std::vector<uint8_t> bytes;
     std::string error;
@@ -201,4 +197,6 @@ bool SaveSession::Keys(const Input& input) {
     return loaded;
 }
 
-void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display) const { DrawMessageLines(draw, display, message_, 0, false); }
+void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display, int32_t top, int32_t left) const {
+    DrawMessageLines(draw, display, message_, top, false, left);
+}

@@ -47,9 +47,12 @@ public:
     // F5-F8 as they are held now; each press acts once. True when a state
     // was loaded.
     bool Keys(const Input& input);
-    // The last line, for a few seconds, at the screen's top left.
-    void Draw(Draw2D* draw, HostDisplayHandle* display) const;
+    // The last line, for a few seconds, at the screen's top left (or at
+    // row top, column left).
+    void Draw(Draw2D* draw, HostDisplayHandle* display, int32_t top = 0, int32_t left = 0) const;
 
+    // Non-empty: F7 loads nothing and says why (e.g. while linked).
+    void RefuseLoads(const std::string& why) { refuseLoads_ = why; }
     bool SaveState();
     bool LoadState();
     void PickSlot(int slot);
@@ -73,7 +76,7 @@ private:
     std::string saveDir_;
     std::string stateDir_;
     bool saveDirOk_ = false;
-    std::string name_;        // the cartridge file's name without its extension
+    std::string name_;        // the cartridge file's name without folder and extensions
     StateIdentity identity_;  // the model and cartridge states are made for
     BatteryFile battery_;
     BatteryFile console_;
@@ -81,4 +84,5 @@ private:
     bool held_[4] = {};
     std::string message_;
     int messageFrames_ = 0;
+    std::string refuseLoads_;
 };

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs each once.
-# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|app|libretro|saves
+# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|rewind|app|libretro|saves
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/tools/deps.sh"
 zeb_install_deps test
 BUILD="$ROOT/build/bench"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target bench_frames bench_cpu bench_machine bench_draw2d zebwin cartridges bench_libretro \
-  bench_saves
+cmake --build "$BUILD" --target bench_frames bench_cpu bench_machine bench_draw2d bench_rewind zebwin cartridges \
+  bench_libretro bench_saves
 
 which=${1:-all}
 run() { [ "$which" = all ] || [ "$which" = "$1" ]; }
@@ -27,6 +27,10 @@ fi
 if run draw2d; then
   echo "== the emulator's per-frame draw: texture of 224 x 144 scaled into 320 x 240"
   "$BUILD/bench/draw2d/bench_draw2d" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+fi
+if run rewind; then
+  echo "== rewind's history and run-ahead on the machine alone, every frame drawn, fastest of 5"
+  "$BUILD/bench/rewind/bench_rewind"
 fi
 if run app; then
   echo "== zebwin on the demo cartridge, flat out without a window"

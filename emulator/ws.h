@@ -25,6 +25,11 @@ struct WsCallbacks {
     // Interleaved left/right 16-bit samples at WS_AUDIO_RATE frames per
     // second: what the console mixed during one ws_run_frame, at its end.
     void (*audio)(void* user, const int16_t* stereo, uint32_t frames) = nullptr;
+    // A byte that left through the serial port, and the cycle of the
+    // running ws_run_frame at which its last bit went out. It gets its own
+    // user, so the cable can live apart from the sound.
+    void (*serial)(void* serial_user, uint8_t byte, uint32_t cycle) = nullptr;
+    void* serial_user = nullptr;
 };
 
 constexpr uint32_t WS_AUDIO_RATE = 24000;
@@ -33,7 +38,8 @@ constexpr uint32_t WS_AUDIO_RATE = 24000;
 void ws_set_callbacks(const WsCallbacks& callbacks);
 
 // Copies the image and powers the console on with it: WS_MODEL_AUTO takes
-// the model from the header's colour flag. 1 on success; 0 for an image
+// the model from the header's colour flag. A Color plays a mono game in
+// its mono mode, as the real one does. 1 on success; 0 for an image
 // under 10 bytes or no memory, and the machine is then left as it was.
 int ws_load(const uint8_t* image, uint32_t size, int model);
 // ws_load on a whole file; 0 when it cannot be read.
@@ -51,6 +57,11 @@ int ws_run_frame(int draw);
 constexpr int WS_MAX_FRAME_LINES = 4 * WS_LINES_PER_FRAME;
 // The lines a whole frame takes with the ports as they stand, for pacing.
 int ws_frame_lines();
+// The other end of the serial cable: `byte` arrives at `cycle` of the next
+// ws_run_frame (at its end when the frame is shorter), after any queued
+// before it. 0 when WS_SERIAL_QUEUE bytes already wait for that frame. A
+// byte that arrives while the port is off is lost, as on a cable.
+int ws_serial_arrive(uint8_t byte, uint32_t cycle);
 // 224 x 144 RGB555 pixels, row-major, as last drawn.
 const uint16_t* ws_frame_buffer();
 // One bit per WsButton.
@@ -78,6 +89,10 @@ struct WsStateSection {
     uint32_t size;
 };
 int ws_state_sections(WsStateSection* out, int max);
+// The same record cut where a running game cannot reach: battery memory
+// beyond the size the header declares never changes, so a copy taken every
+// frame (run-ahead, rewind) leaves it out. Names are for messages only.
+int ws_live_sections(WsStateSection* out, int max);
 // After the record was replaced wholesale (a loaded state): rebuilds what
 // the units derive from it.
 void ws_record_changed();
@@ -89,9 +104,7 @@ void ws_record_changed();
 const char* ws_state_check(int model);
 const WsCartHeader& ws_cart_header();
 
-// Loads a cartridge file as the application always has: its name (ending in
-// `c`) or its header chooses the model; logs the loader's lines. 1 on
-// success. The machine is started but not reset.
-int ws_init(const char* path);
+// Switches the running machine's model: 0 mono, 1 Color; anything else
+// keeps it. For tests and tools that look at one image on both models.
 void ws_set_system(int selection);
 int ws_rom_is_rotated();

@@ -9,6 +9,7 @@
 #include "ws_io.h"
 #include "ws_irq.h"
 #include "ws_memory.h"
+#include "ws_serial.h"
 #include "ws_sound.h"
 #include "ws_state.h"
 #include "ws_video.h"
@@ -21,6 +22,9 @@ namespace {
 // are back at their start, so a state never needs them.
 int32_t s_part_end = 0;
 bool s_running = false;
+// The part's budget left after the slice the CPU runs now: a slice ends
+// early at the serial port's next event.
+int32_t s_after_slice = 0;
 int32_t s_per_line = WS_CYCLES_PER_LINE;
 
 // Runs `budget` cycles of the line less what the CPU ran past the previous
@@ -34,13 +38,31 @@ void run_part(int32_t start, int32_t budget) {
     over -= budget;
     return;
   }
-  const int32_t left = budget - over;
+  int32_t left = budget - over;
   s_running = true;
-  over = ws_cpu_run(left) - left;
+  for (;;) {
+    // A byte arriving, or the send buffer emptying, inside the part ends
+    // the CPU's slice there.
+    bool whole = true;
+    int32_t slice = left;
+    if (!ws_serial_idle()) {
+      const uint64_t now = ws_machine.driver.clock + uint64_t(s_part_end - left);
+      ws_serial_catch_up(now);
+      const uint64_t event = ws_serial_next_event();
+      whole = event - now >= uint64_t(left);
+      if (!whole) slice = int32_t(event - now);
+    }
+    s_after_slice = left - slice;
+    const int32_t ran = ws_cpu_run(slice);
+    left -= ran;
+    if (whole || left <= 0 || ran <= 0) break;
+  }
   s_running = false;
+  if (!ws_serial_idle()) ws_serial_catch_up(ws_machine.driver.clock + uint64_t(s_part_end - left));
+  over = -left;
 }
 
-int32_t line_position() { return s_running ? s_part_end - ws_cpu_cycles : s_part_end; }
+int32_t line_position() { return s_running ? s_part_end - s_after_slice - ws_cpu_cycles : s_part_end; }
 
 }  // namespace
 
@@ -66,6 +88,7 @@ uint64_t ws_driver_clock() { return ws_machine.driver.clock + uint64_t(line_posi
 void ws_reset() {
   ws_memory_reset();
   ws_io_reset();
+  ws_serial_reset();
   ws_irq_reset();
   ws_sound_reset();
   ws_video_reset();

@@ -9,6 +9,7 @@
 #include "ws_eeprom.h"
 #include "ws_irq.h"
 #include "ws_memory.h"
+#include "ws_serial.h"
 #include "ws.h"
 #include "ws_ports.h"
 #include "ws_sound.h"
@@ -122,7 +123,7 @@ constexpr PortTable make_port_table() {
     set(0x9B, 0x9B, 0x07, 0x07, kEverywhere);
     set(0x9E, 0x9E, 0x03, 0x03, kColorConsole);
     // System, timers, interrupts, serial, keypad, console EEPROM; the
-    // interrupt unit masks its own ports.
+    // interrupt and serial units mask their own ports.
     set(0xA0, 0xA0, 0x8D, 0x8D, kEverywhere);
     set(0xA2, 0xAB, 0xFF, 0xFF, kEverywhere);
     set(0xB0, 0xB7, 0xFF, 0xFF, kEverywhere);
@@ -226,7 +227,7 @@ void run_dma() {
 }  // namespace
 
 // The console's EEPROM starts from its factory contents for every machine
-// ws_init sets up; resets keep what the game wrote.
+// ws_load sets up; resets keep what the game wrote.
 void ws_io_init() {
     ws_eeprom_init();
     ws_io_reset();
@@ -269,6 +270,7 @@ uint8_t ws_port_read_default(uint32_t port) {
 uint8_t ws_port_read(uint32_t port) {
     const uint8_t p = uint8_t(port);
     if (ws_irq_owns_port(p)) return ws_irq_port_read(p);
+    if (ws_serial_owns_port(p)) return ws_serial_port_read(p);
     if (ws_sound_owns_port(p)) sync_sound(kPortReadCycle);
     const uint8_t v = ws_ports[p];
     switch (p) {
@@ -297,6 +299,10 @@ void ws_port_write(uint32_t port, uint8_t value) {
     if (!port_present(p)) return;
     if (ws_irq_owns_port(p)) {
         ws_irq_port_write(p, value);
+        return;
+    }
+    if (ws_serial_owns_port(p)) {
+        ws_serial_port_write(p, value);
         return;
     }
     if (ws_eeprom_is_port(p)) {

@@ -4,26 +4,17 @@
 #include "ws_irq.h"
 
 #include "ws_io.h"
+#include "ws_serial.h"
 #include "ws_state.h"
 
 namespace {
 
-// Lines one byte takes to go out at 9600 and 38400 baud (10 bits each).
-constexpr uint8_t kSerialLinesSlow = 13;
-constexpr uint8_t kSerialLinesFast = 4;
-
-constexpr uint8_t kSerialEnable = 0x80;
-constexpr uint8_t kSerialFast = 0x40;
-constexpr uint8_t kSerialSendEmpty = 0x04;
-
 constexpr uint8_t bit(WsInterrupt source) { return uint8_t(1u << source); }
 
-bool serial_send_empty() { return (ws_ports[WS_PORT_SERIAL_STATUS] & kSerialEnable) && ws_irq.serial_busy == 0; }
-
-// Level sources latch again for as long as they assert and are enabled;
-// then the line and vector follow the latched bits.
+// Level sources (the serial port's) latch again for as long as they assert
+// and are enabled; then the line and vector follow the latched bits.
 void update() {
-    if (serial_send_empty()) ws_irq.status |= ws_ports[WS_PORT_INT_ENABLE] & bit(WS_INT_SERIAL_SEND);
+    ws_irq.status |= ws_ports[WS_PORT_INT_ENABLE] & ws_serial_levels();
     const uint8_t s = ws_irq.status;
     ws_irq.request = s != 0;
     const uint8_t highest = s ? uint8_t(31 - __builtin_clz(s)) : 0;
@@ -51,6 +42,8 @@ void ws_irq_reset() {
     update();
 }
 
+void ws_irq_update() { update(); }
+
 void ws_irq_raise(WsInterrupt source) {
     ws_irq.status |= ws_ports[WS_PORT_INT_ENABLE] & bit(source);
     update();
@@ -58,7 +51,8 @@ void ws_irq_raise(WsInterrupt source) {
 
 bool ws_irq_owns_port(uint8_t port) {
     return (port >= WS_PORT_TIMER_CTRL && port <= WS_PORT_VTIMER_COUNT + 1) ||
-           (port >= WS_PORT_INT_BASE && port <= WS_PORT_INT_STATUS) || port == WS_PORT_INT_ACK || port == 0xB7;
+           port == WS_PORT_INT_BASE || port == WS_PORT_INT_ENABLE || port == WS_PORT_INT_STATUS ||
+           port == WS_PORT_INT_ACK || port == 0xB7;
 }
 
 uint8_t ws_irq_port_read(uint8_t port) {
@@ -69,9 +63,6 @@ uint8_t ws_irq_port_read(uint8_t port) {
         case WS_PORT_VTIMER_COUNT: return uint8_t(ws_irq.vtimer);
         case WS_PORT_VTIMER_COUNT + 1: return uint8_t(ws_irq.vtimer >> 8);
         case WS_PORT_INT_BASE: return uint8_t((v & 0xF8) | (ws_irq.vector & 7));
-        // Nothing is ever received.
-        case WS_PORT_SERIAL_DATA: return 0;
-        case WS_PORT_SERIAL_STATUS: return uint8_t((v & (kSerialEnable | kSerialFast)) | (serial_send_empty() ? kSerialSendEmpty : 0));
         case WS_PORT_INT_STATUS: return ws_irq.status;
         case WS_PORT_INT_ACK: return 0;
         case 0xB7: return v & 0x10;
@@ -89,10 +80,6 @@ void ws_irq_port_write(uint8_t port, uint8_t value) {
         case WS_PORT_VTIMER_COUNT + 1:
         case WS_PORT_INT_STATUS: return;
         case WS_PORT_INT_ACK: ws_irq.status &= uint8_t(~value); break;
-        case WS_PORT_SERIAL_DATA:
-            if (ws_ports[WS_PORT_SERIAL_STATUS] & kSerialEnable)
-                ws_irq.serial_busy = (ws_ports[WS_PORT_SERIAL_STATUS] & kSerialFast) ? kSerialLinesFast : kSerialLinesSlow;
-            break;
         default:
             ws_ports[port] = value;
             // Writing a reload also restarts its counter, the same value included.
@@ -108,7 +95,6 @@ void ws_irq_port_write(uint8_t port, uint8_t value) {
 void ws_irq_end_of_line() {
     const uint8_t c = ws_ports[WS_PORT_TIMER_CTRL];
     tick(ws_irq.htimer, WS_PORT_HTIMER_RELOAD, c & 1, c & 2, WS_INT_HTIMER);
-    if (ws_irq.serial_busy && --ws_irq.serial_busy == 0) update();
 }
 
 void ws_irq_vertical_blank() {

@@ -12,6 +12,7 @@
 #include "ws_log.h"
 #include "ws_memory.h"
 #include "ws_ports.h"
+#include "ws_serial.h"
 #include "ws_sound.h"
 #include "ws_video.h"
 
@@ -44,16 +45,20 @@ void ws_log(const char* format, ...) {
     s_callbacks.log(s_callbacks.user, text);
 }
 
-void ws_set_callbacks(const WsCallbacks& callbacks) { s_callbacks = callbacks; }
+void ws_set_callbacks(const WsCallbacks& callbacks) {
+    s_callbacks = callbacks;
+    ws_serial_set_output(callbacks.serial, callbacks.serial_user);
+}
 
 int ws_load(const uint8_t* image, uint32_t size, int model) {
     if (!image || size < 10) return 0;
     uint8_t* copy = new (std::nothrow) uint8_t[size];
     if (!copy) return 0;
     std::memcpy(copy, image, size);
-    // AUTO: the header's colour flag decides, in ws_memory_init.
-    power_on(copy, size, model == WS_MODEL_COLOR);
-    ws_set_system(model == WS_MODEL_AUTO ? 2 : model);
+    // The flag says the game can use colour, not that it needs a Color.
+    const bool color = model == WS_MODEL_COLOR ||
+                       (model == WS_MODEL_AUTO && (ws_parse_header(image + size - 10).color_flag & 1));
+    power_on(copy, size, color);
     ws_reset();
     return 1;
 }
@@ -77,26 +82,13 @@ void ws_unload() {
     s_image = nullptr;
 }
 
-int ws_init(const char* path) {
-    if (!path) path = "";
-    uint32_t size = 0;
-    uint8_t* image = ws_rom_load(path, &size);
-    if (!image) {
-        ws_log("Error: cannot load %s\n", path);
-        return 0;
-    }
-    const size_t length = std::strlen(path);
-    // The header may still turn the console into a Color (ws_memory_init).
-    power_on(image, size, length > 0 && path[length - 1] == 'c');
-    return 1;
-}
-
 int ws_run_frame(int draw) {
     int lines = 0;
     while (lines < WS_MAX_FRAME_LINES) {
         ++lines;
         if (ws_run_line(ws_machine.video.picture, draw)) break;
     }
+    ws_serial_end_frame();
     ws_sound_hand_over(s_callbacks.audio, s_callbacks.user);
     return lines;
 }
@@ -131,12 +123,38 @@ int ws_state_sections(WsStateSection* out, int max) {
         {"io", &m.io, sizeof m.io},             {"eeprom", &m.eeprom, sizeof m.eeprom},
         {"video", &m.video, sizeof m.video},
         {"sound", &m.sound, sizeof m.sound},    {"irq", &m.irq, sizeof m.irq},
-        {"driver", &m.driver, sizeof m.driver},
+        {"serial", &m.serial, sizeof m.serial}, {"driver", &m.driver, sizeof m.driver},
         {"system", &m.system, sizeof m.system}, {"cart", &m.cart, sizeof m.cart},
     };
     const int count = int(sizeof all / sizeof all[0]);
     for (int i = 0; i < count && i < max; ++i) out[i] = all[i];
     return count;
+}
+
+int ws_live_sections(WsStateSection* out, int max) {
+    WsStateSection all[16];
+    const int count = ws_state_sections(all, 16);
+    WsMemoryState& mem = ws_machine.memory;
+    const uint32_t sram = mem.sram_size <= sizeof mem.sram ? mem.sram_size : uint32_t(sizeof mem.sram);
+    const uint32_t eeprom = mem.eeprom_size <= sizeof mem.eeprom ? mem.eeprom_size : uint32_t(sizeof mem.eeprom);
+    const WsStateSection memory[] = {
+        {"internal_ram", mem.internal_ram, sizeof mem.internal_ram},
+        {"sram", mem.sram, sram},
+        {"sram_size", &mem.sram_size, sizeof mem.sram_size},
+        {"eeprom", mem.eeprom, eeprom},
+        {"eeprom_size", &mem.eeprom_size, sizeof mem.eeprom_size},
+    };
+    int n = 0;
+    auto put = [&](const WsStateSection& section) {
+        if (n < max) out[n] = section;
+        ++n;
+    };
+    for (int i = 0; i < count && i < 16; ++i) {
+        if (all[i].data != &mem) put(all[i]);
+        else
+            for (const WsStateSection& part : memory) put(part);
+    }
+    return n;
 }
 
 void ws_record_changed() {

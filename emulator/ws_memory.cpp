@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "os_file.h"
 #include "ws_log.h"
 #include "ws_ports.h"
 #include "ws_bus.h"
@@ -155,33 +154,6 @@ void ws_mem_write8_slow(uint32_t address, uint8_t value) {
     }
 }
 
-uint8_t* ws_rom_load(const char* path, uint32_t* size) {
-    ws_log("Loading rom:  %s \n", path);
-    OsFile* file = os_fopen(path, "rb");
-    if (!file) return nullptr;
-    os_fseek(file, 0, 2);
-    os_fpos_t end = 0;
-    os_fgetpos(file, &end);
-    os_fseek(file, 0, 0);
-    if (end < int32_t(kHeaderSize)) {
-        os_fclose(file);
-        return nullptr;
-    }
-    const uint32_t length = uint32_t(end);
-    uint8_t* image = new (std::nothrow) uint8_t[length];
-    if (!image) {
-        os_fclose(file);
-        return nullptr;
-    }
-    const uint32_t got = uint32_t(os_fread(image, 1, length, file));
-    // A file that shrank under us reads as erased ROM, not as heap garbage.
-    if (got < length) std::memset(image + got, 0xFF, length - got);
-    os_fclose(file);
-    ws_log("Loaded rom:  %s \n", path);
-    *size = length;
-    return image;
-}
-
 void ws_memory_init(uint8_t* image, uint32_t size) {
     ws_rom = image;
     ws_rom_size = image ? size : 0;
@@ -194,7 +166,6 @@ void ws_memory_init(uint8_t* image, uint32_t size) {
     std::memset(ws_sram, 0, sizeof ws_sram);
     std::memset(ws_eeprom, 0xFF, sizeof ws_eeprom);
 
-    if (ws_machine.cart.color_flag == 1) ws_color_mode = 1;
     ws_memory_map_changed();
 }
 

@@ -2,9 +2,6 @@
 #pragma once
 #include <cstdint>
 
-// Whole file in a new[] buffer the caller owns, or nullptr when it cannot be
-// opened or is too small to carry the 10-byte header.
-uint8_t* ws_rom_load(const char* path, uint32_t* size);
 // The image becomes ws_rom and its header the record's; it stays owned by
 // the caller.
 void ws_memory_init(uint8_t* image, uint32_t size);

@@ -101,7 +101,7 @@ struct WsSoundState {
     int64_t dc_out[2];               // 1/65536 steps
 };
 
-// Interrupt controller, timers and the serial port's send side.
+// Interrupt controller and timers.
 struct WsIrqState {
     uint8_t status;                  // 0xB4: latched requests
     uint8_t request;                 // the CPU's interrupt line: status != 0
@@ -109,7 +109,23 @@ struct WsIrqState {
     uint16_t keys;                   // keypad rows as last sampled for the key interrupt
     uint16_t htimer;                 // 0xA8/0xA9: horizontal-blank timer counter
     uint16_t vtimer;                 // 0xAA/0xAB: vertical-blank timer counter
-    uint8_t serial_busy;             // lines until the byte being sent is out
+};
+
+// Bytes the frontend can queue to arrive in one frame.
+constexpr int WS_SERIAL_QUEUE = 256;
+
+// The serial port and the bytes on their way in.
+struct WsSerialState {
+    uint64_t frame_start;            // the driver's clock when this frame began
+    uint64_t send_done;              // the clock when the byte going out is out
+    uint8_t sending;                 // 1 while a byte goes out
+    uint8_t out_byte;                // that byte
+    uint8_t data;                    // 0xB1 as read: the last byte received
+    uint8_t status;                  // bit 0 a byte is waiting, bit 1 overrun
+    uint16_t queued;                 // bytes queued to arrive in this frame
+    uint16_t next_in;                // the next of them to arrive
+    uint32_t in_cycle[WS_SERIAL_QUEUE];  // each one's cycle of the frame
+    uint8_t in_byte[WS_SERIAL_QUEUE];
 };
 
 struct WsDriverState {
@@ -131,6 +147,7 @@ struct WsMachine {
     WsVideoState video;
     WsSoundState sound;
     WsIrqState irq;
+    WsSerialState serial;
     WsDriverState driver;
     WsSystemState system;
     WsCartHeader cart;

@@ -87,7 +87,7 @@ void HostOptions::Register(CommandLine* commandLine) {
         frames = n;
         return true;
     });
-    commandLine->Add("screenshot", "FILE.png", "write the last presented screen to FILE.png at exit",
+    commandLine->Add("screenshot", "FILE.png", "write the last presented screen to FILE.png at exit (its folder is made)",
                      [this](const char* value, std::string* error) {
                          if (!*value) {
                              *error = "expected a file name";

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 
 #include "Input.h"
 #include "host_png.h"
@@ -221,6 +222,10 @@ int WinMain(HostInstance* instance, HostInstance*, const char*, int showCommand)
     }
 
     if (!instance->screenshot.empty()) {
+        // A folder that is not there yet is made, as for every file we write.
+        const std::filesystem::path folder = std::filesystem::path(instance->screenshot).parent_path();
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
         int w = 0, h = 0;
         const uint32_t* pixels = HostUi::PresentedPixels(HostEntry::mainWindow, &w, &h);
         if (!HostPng::Write(instance->screenshot.c_str(), pixels, w, h, &error)) {

@@ -15,6 +15,9 @@ struct HostWindow {
     bool alive = true;
     bool visible = false;
     bool fullscreen = false;
+    // The part of the picture shown at whole multiples; empty: all of it,
+    // scaled to fit.
+    HostRect integerArea;
     // The client area's picture at the size it was created with.
     std::vector<uint32_t> content;
     int contentWidth = 0, contentHeight = 0;
@@ -37,6 +40,8 @@ public:
     virtual void FullscreenNative(HostWindow* window) = 0;
     // The real client area on screen.
     virtual bool NativeClientRect(HostWindow* window, HostRect* rect) = 0;
+    // The part of the desktop windows may use, on the window's display.
+    virtual bool DesktopArea(HostWindow* window, HostRect* rect) = 0;
     // Turns pending host events into messages.
     virtual void Poll(std::deque<HostMessage>* queue) = 0;
     // Brings a changed picture onto the screen.

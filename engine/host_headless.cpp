@@ -78,6 +78,7 @@ public:
         rect->bottom = window->y + window->height;
         return true;
     }
+    bool DesktopArea(HostWindow*, HostRect*) override { return false; }
     void Poll(std::deque<HostMessage>* queue) override {
         if (!s_stopAsked) return;
         s_stopAsked = 0;

@@ -19,6 +19,18 @@ HostRect HostScale::Fit(int pictureWidth, int pictureHeight, int windowWidth, in
     return area;
 }
 
+HostRect HostScale::FitWhole(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight) {
+    if (pictureWidth <= 0 || pictureHeight <= 0) return HostRect{};
+    const int k = std::min(windowWidth / pictureWidth, windowHeight / pictureHeight);
+    if (k < 1) return Fit(pictureWidth, pictureHeight, windowWidth, windowHeight);
+    HostRect area;
+    area.left = (windowWidth - k * pictureWidth) / 2;
+    area.top = (windowHeight - k * pictureHeight) / 2;
+    area.right = area.left + k * pictureWidth;
+    area.bottom = area.top + k * pictureHeight;
+    return area;
+}
+
 void HostScale::Nearest(const uint32_t* picture, int pictureWidth, int pictureHeight, uint32_t* window,
                         int windowWidth, int windowHeight, int pitch, const HostRect& area) {
     for (int y = 0; y < windowHeight; ++y) std::fill_n(window + size_t(y) * size_t(pitch), windowWidth, 0u);

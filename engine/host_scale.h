@@ -8,6 +8,9 @@
 class HostScale {
 public:
     static HostRect Fit(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight);
+    // The largest whole multiple of the picture that fits, centred; Fit's
+    // area when not even one does.
+    static HostRect FitWhole(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight);
     // Fills the whole window with black, then the picture into area.
     // pitch is the window row length in 32-bit words.
     static void Nearest(const uint32_t* picture, int pictureWidth, int pictureHeight, uint32_t* window,

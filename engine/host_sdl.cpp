@@ -1,14 +1,20 @@
 // The SDL2 back end: a real window, keyboard and mouse events as Win32-style
 // messages, the picture scaled into the window, the default sound device.
 #include <SDL.h>
+#ifdef ZEB_HOST_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host_backend.h"
 #include "host_scale.h"
@@ -58,6 +64,41 @@ public:
 private:
     int saved = -1;
 };
+
+// The client area's real size. Without a window manager a fullscreen
+// request leaves the X window as it was, while SDL takes it for the
+// desktop's size from then on, going back included; X knows better.
+void DrawableSize(HostWindow* window, int* w, int* h) {
+    SDL_Window* native = static_cast<SDL_Window*>(window->native);
+    SDL_GetWindowSize(native, w, h);
+#ifdef ZEB_HOST_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(native, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) {
+            *w = attributes.width;
+            *h = attributes.height;
+        }
+    }
+#endif
+}
+
+bool Empty(const HostRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// What a w x h client area shows: the picture's part `source` (in content
+// pixels) drawn into `target`.
+void Placement(const HostWindow* window, int w, int h, HostRect* source, HostRect* target) {
+    const HostRect& area = window->integerArea;
+    if (Empty(area)) {
+        *source = HostRect{0, 0, window->contentWidth, window->contentHeight};
+        *target = HostScale::Fit(window->contentWidth, window->contentHeight, w, h);
+        return;
+    }
+    *source = HostRect{std::max(0, area.left), std::max(0, area.top), std::min(area.right, window->contentWidth),
+                       std::min(area.bottom, window->contentHeight)};
+    *target = HostScale::FitWhole(source->right - source->left, source->bottom - source->top, w, h);
+}
 
 uint32_t VirtualKey(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return HostVk::LetterA + uint32_t(key - SDLK_a);
@@ -209,11 +250,19 @@ public:
     }
 
     bool NativeClientRect(HostWindow* window, HostRect* rect) override {
-        SDL_Window* native = static_cast<SDL_Window*>(window->native);
         // X11 reports moves late; the position last set is the one to use.
         int x = window->x, y = window->y, w = 0, h = 0;
-        SDL_GetWindowSize(native, &w, &h);
+        DrawableSize(window, &w, &h);
         *rect = HostRect{x, y, x + w, y + h};
+        return true;
+    }
+
+    bool DesktopArea(HostWindow* window, HostRect* rect) override {
+        int display = window->native ? SDL_GetWindowDisplayIndex(static_cast<SDL_Window*>(window->native)) : 0;
+        if (display < 0) display = 0;
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
+        *rect = HostRect{r.x, r.y, r.x + r.w, r.y + r.h};
         return true;
     }
 
@@ -231,20 +280,35 @@ public:
         if (!native || !window->visible) return;
         SDL_Surface* surface = SDL_GetWindowSurface(native);
         if (!surface || surface->w <= 0 || surface->h <= 0) return;
-        HostRect area = HostScale::Fit(window->contentWidth, window->contentHeight, surface->w, surface->h);
+        // Only the top-left part of a surface larger than the window shows.
+        int w = 0, h = 0;
+        DrawableSize(window, &w, &h);
+        w = std::clamp(w, 1, surface->w);
+        h = std::clamp(h, 1, surface->h);
+        HostRect source, target;
+        Placement(window, w, h, &source, &target);
+        const int sw = source.right - source.left, sh = source.bottom - source.top;
+        if (sw <= 0 || sh <= 0) return;
+        const uint32_t* picture = window->content.data();
+        if (sw != window->contentWidth || sh != window->contentHeight) {
+            part.resize(size_t(sw) * size_t(sh));
+            for (int y = 0; y < sh; ++y)
+                std::copy_n(window->content.data() + size_t(source.top + y) * size_t(window->contentWidth) +
+                                size_t(source.left),
+                            sw, part.data() + size_t(y) * size_t(sw));
+            picture = part.data();
+        }
         if (surface->format->format == SDL_PIXELFORMAT_RGB888 && surface->pitch % 4 == 0) {
             SDL_LockSurface(surface);
-            HostScale::Nearest(window->content.data(), window->contentWidth, window->contentHeight,
-                               static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4,
-                               area);
+            HostScale::Nearest(picture, sw, sh, static_cast<uint32_t*>(surface->pixels), w, h, surface->pitch / 4,
+                               target);
             SDL_UnlockSurface(surface);
         } else {
             // Another desktop format: scale in ours, let SDL convert.
-            SDL_Surface* staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+            SDL_Surface* staging = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
             if (!staging) return;
-            HostScale::Nearest(window->content.data(), window->contentWidth, window->contentHeight,
-                               static_cast<uint32_t*>(staging->pixels), staging->w, staging->h, staging->pitch / 4,
-                               area);
+            HostScale::Nearest(picture, sw, sh, static_cast<uint32_t*>(staging->pixels), staging->w, staging->h,
+                               staging->pitch / 4, target);
             SDL_BlitSurface(staging, nullptr, surface, nullptr);
             SDL_FreeSurface(staging);
         }
@@ -324,6 +388,7 @@ public:
     }
 
 private:
+    std::vector<uint32_t> part;  // the shown part of the picture, when not all of it
     bool audioInit = false;
     static constexpr int kFeedRate = 24000;
     static constexpr uint32_t kStartUs = 30000;
@@ -397,10 +462,11 @@ private:
 
     static intptr_t PointerParam(HostWindow* window, int wx, int wy) {
         int w = 0, h = 0, x = 0, y = 0;
-        SDL_GetWindowSize(static_cast<SDL_Window*>(window->native), &w, &h);
-        HostRect area = HostScale::Fit(window->contentWidth, window->contentHeight, w, h);
-        HostScale::ToPicture(wx, wy, area, window->contentWidth, window->contentHeight, &x, &y);
-        return HostMakePoint(x, y);
+        DrawableSize(window, &w, &h);
+        HostRect source, target;
+        Placement(window, w, h, &source, &target);
+        HostScale::ToPicture(wx, wy, target, source.right - source.left, source.bottom - source.top, &x, &y);
+        return HostMakePoint(source.left + x, source.top + y);
     }
 
     static void Translate(const SDL_Event& e, std::deque<HostMessage>* queue) {

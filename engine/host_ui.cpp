@@ -131,6 +131,18 @@ void HostUi::SetFullscreen(HostWindow* window, bool on) {
 
 bool HostUi::IsFullscreen(HostWindow* window) { return IsWindowAlive(window) && window->fullscreen; }
 
+void HostUi::SetIntegerArea(HostWindow* window, const HostRect& area) {
+    if (!IsWindowAlive(window)) return;
+    const HostRect& old = window->integerArea;
+    if (old.left == area.left && old.top == area.top && old.right == area.right && old.bottom == area.bottom) return;
+    window->integerArea = area;
+    window->dirty = true;
+}
+
+bool HostUi::DesktopArea(HostWindow* window, HostRect* area) {
+    return area && IsWindowAlive(window) && State().backend->DesktopArea(window, area);
+}
+
 bool HostUi::GetClientRect(HostWindow* window, HostRect* rect) {
     HostRect screen;
     if (!GetWindowRect(window, &screen)) return false;

@@ -48,6 +48,13 @@ public:
     static void SetFullscreen(HostWindow* window, bool on);
     static bool IsFullscreen(HostWindow* window);
     static bool GetClientRect(HostWindow* window, HostRect* rect);
+    // Shows only this part of the picture, at the largest whole multiple
+    // that fits the window, black around; an empty area goes back to the
+    // whole picture scaled to fit.
+    static void SetIntegerArea(HostWindow* window, const HostRect& area);
+    // The desktop's usable part (without panels) on the window's display,
+    // in screen pixels; false when unknown (headless).
+    static bool DesktopArea(HostWindow* window, HostRect* area);
     static bool GetWindowRect(HostWindow* window, HostRect* rect);
     // Sends Destroy to the window procedure; the record stays readable.
     static void DestroyWindow(HostWindow* window);

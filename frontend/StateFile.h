@@ -13,7 +13,8 @@
 // 2: the Y pad in the keypad record, the LCD picture in the video record.
 // 3: the driver's clock, the sound unit's place in the line, the console
 // EEPROM's READ time.
-constexpr uint32_t kStateVersion = 3;
+// 4: the serial port's own record, timed in the driver's clock.
+constexpr uint32_t kStateVersion = 4;
 
 struct StateIdentity {
     uint32_t model = 0;      // 0 mono, 1 Color

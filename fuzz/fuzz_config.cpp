@@ -1,13 +1,16 @@
-// Any bytes as the player's zebwin.ini, read from its file as the app does:
-// every problem names a line of the file, every binding is a key or button
-// there is, reading it twice gives the same map, and the map stays usable.
+// Any bytes as the player's zebwin.ini, read from its file as the app does
+// (key map and settings, then the link settings): every problem names a line
+// of the file, every binding is a key or button there is, reading it twice
+// gives the same map and settings, and the map stays usable.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ConfigFile.h"
 #include "Input.h"
 #include "InputMap.h"
+#include "LinkSession.h"
 #include "fuzz_support.h"
 #include "fuzz_tempfile.h"
 #include "host_keys.h"
@@ -22,6 +25,11 @@ bool SameMap(const InputMap& a, const InputMap& b) {
     return true;
 }
 
+bool SameSettings(const IniSettings& a, const IniSettings& b) {
+    return a.model == b.model && a.fastForwardToggle == b.fastForwardToggle && a.integerScale == b.integerScale &&
+           a.rewindSeconds == b.rewindSeconds && a.runAhead == b.runAhead && a.lcdGhosting == b.lcdGhosting;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = dir.Path("zebwin.ini");
 
     InputMap map;
+    IniSettings settings;
     std::vector<std::string> problems;
-    map.Load(path, &problems);
+    LoadConfigFile(path, &map, &settings, &problems);
     const long lines = long(std::count(data, data + size, uint8_t('\n'))) + 1;
     for (const std::string& p : problems) {
         char* end = nullptr;
@@ -46,10 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Read over itself, the file changes nothing more.
     InputMap twice = map;
+    IniSettings settingsTwice = settings;
     std::vector<std::string> again;
-    twice.Load(path, &again);
+    LoadConfigFile(path, &twice, &settingsTwice, &again);
     FUZZ_CHECK(SameMap(map, twice));
+    FUZZ_CHECK(SameSettings(settings, settingsTwice));
     FUZZ_CHECK(again == problems);
+
+    // The link's keys at the top of the same file.
+    LinkOptions link;
+    std::vector<std::string> linkProblems;
+    link.LoadSettings(path, &linkProblems);
+    FUZZ_CHECK(link.delay >= 1 && link.delay <= kLinkMaxDelay);
+    std::string error;
+    link.Check(&error);
 
     // Nothing held: no action is; every key held: still no crash.
     Input input;

@@ -11,6 +11,7 @@
 
 #include "AppOptions.h"
 #include "CommandLine.h"
+#include "ConfigFile.h"
 #include "HostEntry.h"
 #include "Input.h"
 #include "InputMap.h"
@@ -477,15 +478,17 @@ void FuzzCommandLine(FuzzInput& in) {
     ParseKeyScript(word, &keys, &error);
 }
 
-// The key map file: every problem names a line of the text, and whatever
-// the file says, the map stays usable.
+// zebwin.ini: every problem names a line of the text, and whatever the
+// file says, the map stays usable and the settings hold known values.
 void FuzzKeyMap(FuzzInput& in) {
     size_t n = 0;
     const uint8_t* rest = in.Rest(&n);
     const std::string text(reinterpret_cast<const char*>(rest), n);
     InputMap map;
+    IniSettings settings;
     std::vector<std::string> problems;
-    map.LoadText(text, &problems);
+    LoadConfigText(text, &map, &settings, &problems);
+    FUZZ_CHECK(settings.model >= -1 && settings.model <= 2);
     const long lines = long(std::count(text.begin(), text.end(), '\n')) + 1;
     for (const std::string& p : problems) {
         const long line = std::strtol(p.c_str(), nullptr, 10);

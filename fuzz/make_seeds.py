@@ -182,6 +182,38 @@ def cartridge_seeds(cart_dir):
     write("cartridge", "small-loop", cart_seed(loop, 0x21))
 
 
+# link: pieces, each a length byte and that many bytes of the stream.
+def link_hello(version=1, delay=1, model=0, crc=0x1234ABCD, size=0x10000):
+    return b"ZWLK" + struct.pack("<HBBII", version, delay, model, crc, size)
+
+
+def link_frame(number, entries):
+    body = struct.pack("<IH", number, len(entries))
+    for cycle, value in entries:
+        body += struct.pack("<IB", cycle, value)
+    return bytes([1]) + struct.pack("<H", len(body)) + body
+
+
+def link_pieces(stream, size):
+    out = b""
+    for at in range(0, len(stream), size):
+        piece = stream[at:at + size]
+        out += bytes([len(piece)]) + piece
+    return out
+
+
+def link_seeds():
+    game = link_hello() + link_frame(0, []) + link_frame(1, [(800, 0x00), (1600, 0xFF), (1600, 0x5A)])
+    game += bytes([2, 0, 0]) + link_frame(2, [(40703, 0x80)]) + bytes([3, 0, 0])
+    write("link", "game", link_pieces(game, 255))
+    write("link", "game-bytewise", link_pieces(game, 1))
+    write("link", "game-cut", link_pieces(game, 7))
+    write("link", "full-frame", link_pieces(link_hello(delay=3, model=1) + link_frame(5, [(i * 800, i) for i in range(256)]), 200))
+    write("link", "oversized", link_pieces(link_hello() + bytes([1, 0xFF, 0xFF]), 255))
+    write("link", "old-version", link_pieces(link_hello(version=0), 255))
+    write("link", "http", link_pieces(b"GET / HTTP/1.0\r\n\r\n", 255))
+
+
 # state: control (bits 0-1 cartridge, 2 patch a real state, 3 keep the
 # checksum as it is), then patches (section, u32 offset, length, bytes) or a
 # whole file. Sections in the record's order: cpu 0, memory 1, io 2,
@@ -258,6 +290,10 @@ def config_seeds():
     write("config", "broken", b"[keyboard\nno value\n[mouse]\nx1 = left\n  continued\n" + b"x" * 300 +
           b"\n[keyboard]\na = NOSUCHKEY\n\r\n=\n[controller]\nb = dpup, 99\n")
     write("config", "crlf", b"[keyboard]\r\na = 0\r\n\xef\xbb\xbf[controller]\r\n")
+    write("config", "settings", b"link = 127.0.0.1:5000\nlink_delay = 3\n[settings]\nmodel = mono\n"
+          b"fast_forward_toggle = yes\ninteger_scale = no\nrewind_seconds = 30\nrun_ahead = 2\n"
+          b"lcd_ghosting = yes\nowner_name = ZEB\nowner_birthday = 2000-01-01\nowner_sex = female\n"
+          b"owner_blood_type = AB\nlink_listen = 5000\nlink_delay = 99\n")
 
 
 if __name__ == "__main__":
@@ -267,6 +303,7 @@ if __name__ == "__main__":
     image_seeds()
     text_seeds()
     cartridge_seeds(sys.argv[1])
+    link_seeds()
     state_seeds()
     battery_seeds()
     config_seeds()

@@ -2,8 +2,8 @@
 # Sourced by run.sh and test.sh; zeb_install_deps run|test.
 
 ZEB_DEPS_RUN="cmake ninja-build g++ nasm pkg-config libsdl2-dev libpng-dev zlib1g-dev libinih-dev libarchive-dev
-  retroarch-dev"
-ZEB_DEPS_TEST="$ZEB_DEPS_RUN libx11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
+  libx11-dev retroarch-dev"
+ZEB_DEPS_TEST="$ZEB_DEPS_RUN libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
   gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu clang-14 libclang-rt-14-dev valgrind"
 
 zeb_install_deps() {

@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "HostEntry.h"
 #include "host_keys.h"
+#include "ws.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ TEST(AppOptions, BadCommandLinesAreRefusedWithAReason) {
         {"--keys", "NOSUCHKEY@1"}, {"--keys", "RIGHT@5-3"},
         {"--keys", "RIGHT@x"}, {"--keys", "RIGHT@1,"},
         {"--keys", "RIGHT@2147483647"}, {"a.ws", "b.ws"},
+        {"--model", "wsc"},   {"--model"},
+        {"--integer-scale=2"},
     };
     for (const auto& args : bad) {
         Parsed p;
@@ -94,6 +97,39 @@ TEST(AppOptions, BadCommandLinesAreRefusedWithAReason) {
         EXPECT_FALSE(p.ok) << line;
         EXPECT_FALSE(p.error.empty()) << line;
     }
+}
+
+TEST(AppOptions, ModelAndIntegerScale) {
+    const struct {
+        std::vector<const char*> args;
+        int model;
+        bool integer;
+    } cases[] = {
+        {{}, -1, false},
+        {{"--model", "mono"}, WS_MODEL_MONO, false},
+        {{"--model=COLOR", "--integer-scale"}, WS_MODEL_COLOR, true},
+        {{"--model", "auto"}, WS_MODEL_AUTO, false},
+    };
+    for (const auto& c : cases) {
+        Parsed p;
+        Parse(c.args, &p);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.app.play.model, c.model);
+        EXPECT_EQ(p.app.play.integerScale, c.integer);
+    }
+}
+
+// The window must fit the desktop: the largest scale up to the one asked.
+TEST(AppOptions, ScaleThatFitsTheDesktop) {
+    const struct {
+        int asked, desktopWidth, desktopHeight, scale;
+    } cases[] = {
+        {4, 1024, 768, 3}, {3, 960, 720, 3}, {3, 959, 720, 2}, {8, 1920, 1080, 4},
+        {2, 300, 200, 1},  {1, 100, 100, 1}, {8, 3840, 2160, 8},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScaleThatFits(c.asked, 320, 240, c.desktopWidth, c.desktopHeight), c.scale)
+            << c.asked << " on " << c.desktopWidth << "x" << c.desktopHeight;
 }
 
 TEST(AppOptions, HeldKeysBecomeKeyMessagesAroundTheirFrames) {

@@ -128,6 +128,15 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// What a run printed besides the line a machine without sound gets.
+std::string ErrorsBesidesNoSound(const fs::path& path) {
+    const std::string kNoSound = "zebwin: no sound device: playing silently\n";
+    std::string err = ReadFile(path);
+    const size_t at = err.find(kNoSound);
+    if (at != std::string::npos) err.erase(at, kNoSound.size());
+    return err;
+}
+
 class AppWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -194,6 +203,17 @@ protected:
         return 0;
     }
 
+    // The first pictures may still be the white start-up screen. Empty
+    // once the demo's shows, else what differs.
+    std::string WaitForDemoPicture(unsigned long window, WindowPicture* picture) {
+        std::string why = "no picture";
+        for (const int64_t end = NowMs() + kStartMs; NowMs() < end && !why.empty();) {
+            if (x_.Capture(window, picture)) why = CheckDemoPicture(*picture);
+            if (!why.empty()) SleepMs(200);
+        }
+        return why;
+    }
+
     bool LogHas(const std::string& text) { return ReadFile(dir_ / "log.zeblog").find(text) != std::string::npos; }
 
     fs::path dir_;
@@ -208,14 +228,8 @@ TEST_F(AppWindowTest, PlaysTheDemoMovesTheBallAndQuitsOnKey9) {
     const unsigned long window = WaitForWindow();
     ASSERT_NE(window, 0u) << "no window; stderr: " << ReadFile(dir_ / "stderr.txt");
 
-    // The first pictures may still be the white start-up screen.
     WindowPicture picture;
-    std::string why = "no picture";
-    for (const int64_t end = NowMs() + kStartMs; NowMs() < end && !why.empty();) {
-        if (x_.Capture(window, &picture)) why = CheckDemoPicture(picture);
-        if (!why.empty()) SleepMs(200);
-    }
-    ASSERT_EQ(why, "");
+    ASSERT_EQ(WaitForDemoPicture(window, &picture), "");
     const BallSpot start = FindBall(picture);
 
     BallSpot now = start;
@@ -239,7 +253,7 @@ TEST_F(AppWindowTest, PlaysTheDemoMovesTheBallAndQuitsOnKey9) {
     EXPECT_EQ(log.rfind("===== Log On =====\nINICIANDO....\nws_rom_path rom:  .\\GAME\\WSC\\0171.ws \n", 0), 0u)
         << log;
     EXPECT_NE(log.find("ws_init rom:  .\\GAME\\WSC\\0171.ws \n"), std::string::npos) << log;
-    EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "") << "a good run prints nothing on stderr";
+    EXPECT_EQ(ErrorsBesidesNoSound(dir_ / "stderr.txt"), "") << "a good run prints nothing else on stderr";
 }
 
 TEST_F(AppWindowTest, VerticalGameStandsUprightAndARemappedKeyTakesItsScreenshot) {
@@ -284,7 +298,7 @@ TEST_F(AppWindowTest, VerticalGameStandsUprightAndARemappedKeyTakesItsScreenshot
     EXPECT_EQ(CheckArrowPointsUp(pixels.data(), w, h, pixels[0]), "");
 
     EXPECT_TRUE(HoldUntil(window, "9", [&] { return !app_.Running(); })) << "key 9 did not end the program";
-    EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
+    EXPECT_EQ(ErrorsBesidesNoSound(dir_ / "stderr.txt"), "");
 }
 
 TEST_F(AppWindowTest, MissingCartridgeEndsWithAnErrorLine) {
@@ -318,6 +332,81 @@ TEST_F(AppWindowTest, MissingCartridgeEndsWithAnErrorLine) {
               "Loading rom:  .\\GAME\\WSC\\0171.ws \n"
               "Error: cannot load .\\GAME\\WSC\\0171.ws\n"
               "cannot load cartridge .\\GAME\\WSC\\0171.ws: no such file\n");
+}
+
+// No window manager runs on the test's X server: a fullscreen request is
+// not granted and the window keeps its size. The picture must fit that
+// window all the same, and a second F11 must leave it fitting too.
+TEST_F(AppWindowTest, FullscreenNotGrantedKeepsThePictureInTheWindow) {
+    InstallDemo();
+    StartApp();
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window; stderr: " << ReadFile(dir_ / "stderr.txt");
+    WindowPicture picture;
+    ASSERT_EQ(WaitForDemoPicture(window, &picture), "");
+    for (const char* state : {"on", "off"}) {
+        SCOPED_TRACE(state);
+        const std::string line = std::string("fullscreen: ") + state + "\n";
+        ASSERT_TRUE(HoldUntil(window, "F11", [&] { return LogHas(line); })) << ReadFile(dir_ / "log.zeblog");
+        // Some presents after the switch.
+        SleepMs(500);
+        ASSERT_TRUE(x_.Capture(window, &picture));
+        EXPECT_EQ(CheckDemoPicture(picture), "");
+    }
+}
+
+TEST_F(AppWindowTest, AScaleLargerThanTheScreenTakesTheLargestThatFits) {
+    StartApp({}, {"--scale", "4", (fs::path(ZEB_CARTRIDGE_DIR) / "demo.ws").string()});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window; stderr: " << ReadFile(dir_ / "stderr.txt");
+    WindowPicture picture;
+    for (const int64_t end = NowMs() + kStartMs; NowMs() < end; SleepMs(200))
+        if (x_.Capture(window, &picture) && picture.width == 960) break;
+    EXPECT_EQ(picture.width, 960);
+    EXPECT_EQ(picture.height, 720);
+    EXPECT_EQ(ErrorsBesidesNoSound(dir_ / "stderr.txt"),
+              "zebwin: --scale 4 does not fit the 1024 x 768 screen; using 3\n");
+}
+
+// --scale 2 is a 640 x 480 window: the 224 x 144 picture twice over is
+// 448 x 288 at 96, 96, black around; every console pixel a 2 x 2 block.
+TEST_F(AppWindowTest, IntegerScaleShowsWholeMultiplesBetweenBlackBars) {
+    StartApp({}, {"--scale", "2", "--integer-scale", (fs::path(ZEB_CARTRIDGE_DIR) / "demo.ws").string()});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window; stderr: " << ReadFile(dir_ / "stderr.txt");
+    WindowPicture p;
+    std::string why = "no picture";
+    for (const int64_t end = NowMs() + kStartMs; NowMs() < end && !why.empty(); SleepMs(200)) {
+        if (!x_.Capture(window, &p)) continue;
+        if (p.width != 640 || p.height != 480) {
+            why = "window is " + std::to_string(p.width) + " x " + std::to_string(p.height);
+            continue;
+        }
+        // The demo's top band (console lines 0-7) is the picture's first rows.
+        why = Near(p.At(96, 96), kBand) && Near(p.At(543, 111), kBand) ? "" : "no band at the picture's top";
+    }
+    ASSERT_EQ(why, "");
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const bool inside = x >= 96 && x < 544 && y >= 96 && y < 384;
+            if (!inside) {
+                ASSERT_EQ(p.At(x, y), 0u) << "bar pixel " << x << "," << y;
+            } else if ((x - 96) % 2 || (y - 96) % 2) {
+                ASSERT_EQ(p.At(x, y), p.At(x - (x - 96) % 2, y - (y - 96) % 2)) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(ErrorsBesidesNoSound(dir_ / "stderr.txt"), "");
+}
+
+// A sound driver that is not there stands for a machine without sound.
+TEST_F(AppWindowTest, NoSoundDeviceIsToldInOneLine) {
+    StartApp({"SDL_AUDIODRIVER=none-such"}, {(fs::path(ZEB_CARTRIDGE_DIR) / "demo.ws").string()});
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window; stderr: " << ReadFile(dir_ / "stderr.txt");
+    for (const int64_t end = NowMs() + kStartMs; NowMs() < end && !LogHas("audio: no sound device"); SleepMs(100)) {
+    }
+    EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "zebwin: no sound device: playing silently\n");
+    EXPECT_TRUE(LogHas("audio: no sound device: playing silently\n"));
 }
 
 // A bad command line: one line naming the fault, exit code 2.

@@ -33,11 +33,6 @@ namespace fs = std::filesystem;
 
 const char* const kRom = ".\\GAME\\WSC\\0171.ws";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<uint8_t> DemoImage() {
     const std::string bytes = ReadFile(fs::path(ZEB_CARTRIDGE_DIR) / "demo.ws");
     return std::vector<uint8_t>(bytes.begin(), bytes.end());

@@ -20,6 +20,7 @@
 #include "Input.h"
 #include "InputMap.h"
 #include "arrow_shape.h"
+#include "host_backend.h"
 #include "host_keys.h"
 #include "host_quit.h"
 #include "host_png.h"
@@ -33,11 +34,7 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t kBallX = 0x100;  // the demo's ball position in RAM
 const uint32_t kLetterP = HostVk::LetterA + ('P' - 'A');
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+const uint32_t kLetterM = HostVk::LetterA + ('M' - 'A');
 
 class PlayTest : public HeadlessAppTest {
 protected:
@@ -54,10 +51,7 @@ protected:
         app_->SetRomPath(RomPath(cart));
         app_->SetPlayOptions(options);
         app_->SetSaveFolders(dir_.string(), "");
-        if (!config.empty()) {
-            std::ofstream(dir_ / "zebwin.ini") << config;
-            app_->SetConfigPath((dir_ / "zebwin.ini").string());
-        }
+        if (!config.empty()) UseConfig(config);
         EXPECT_EQ(app_->Init(), 0);
         EXPECT_TRUE(app_->Started());
         return *app_;
@@ -66,25 +60,6 @@ protected:
     const char* RomPath(const char* cart) {
         rom_ = std::string(ZEB_CARTRIDGE_DIR) + "/" + cart;
         return rom_.c_str();
-    }
-
-    void Press(uint32_t vk) {
-        app_->input->KeyDown(MapHostKey(vk));
-        app_->input->HostKeyDown(vk);
-    }
-    void Release(uint32_t vk) {
-        app_->input->KeyUp(MapHostKey(vk));
-        app_->input->HostKeyUp(vk);
-    }
-
-    // One engine frame's update, one console frame after the last one;
-    // the edge bits end with it as at the end of an engine frame.
-    void Update() {
-        app_->RunFramesAt(app_->LastRunTime() + kConsoleFrameUs);
-        app_->input->EndFrame();
-    }
-    void Updates(int n) {
-        for (int i = 0; i < n; ++i) Update();
     }
 
     std::string rom_;
@@ -313,7 +288,7 @@ TEST_F(PlayTest, ConfigFileRemapsKeysAndReportsBadLinesByNumber) {
     EXPECT_EQ(err, "zebwin: " + file + ":5: unknown action 'jump'\n" +
                    "zebwin: " + file + ":9: unknown controller button 'trigger'\n" +
                    "zebwin: " + file + ":10: 'no value here' has no value (expected NAME = VALUE)\n" +
-                   "zebwin: " + file + ":12: section [mouse] is not [keyboard] or [controller]\n" +
+                   "zebwin: " + file + ":12: section [mouse] is not [keyboard], [controller] or [settings]\n" +
                    "zebwin: " + file + ":15: longer than 198 characters; the rest is ignored\n" +
                    "zebwin: " + file + ":13: not a [section] or NAME = VALUE line\n");
     const InputMap& map = app.Keys();
@@ -449,16 +424,17 @@ TEST_F(PlayTest, F11AndAltEnterSwitchFullscreenAndTheOptionStartsThere) {
 TEST_F(PlayTest, MessagesLastTwoSeconds) {
     EmulatorApp& app = Start();
     Updates(3);
-    Press(kLetterP);
+    Press(kLetterM);
     Update();
+    Release(kLetterM);
     const uint32_t t = os_time_us();
-    EXPECT_EQ(app.MessageAt(t + 1999999), "paused");
+    EXPECT_EQ(app.MessageAt(t + 1999999), "muted");
     EXPECT_EQ(app.MessageAt(t + 2000000), "");
     // Drawn on a dark bar at the bottom left, as wide as the text needs.
     const uint16_t* screen = app.draw->target;
     const std::vector<uint16_t> before(screen, screen + 320 * 240);
     app.Render();
-    const int barEnd = 8 + 6 * 6;  // "paused"
+    const int barEnd = 8 + 6 * 5;  // "muted"
     int covered = 0;
     for (int y = 0; y < 240; ++y) {
         for (int x = 0; x < 320; ++x) {
@@ -472,6 +448,114 @@ TEST_F(PlayTest, MessagesLastTwoSeconds) {
         }
     }
     EXPECT_GT(covered, 0) << "the bar hides some of the picture";
+    Press(kLetterM);
+    Update();
+    EXPECT_EQ(app.MessageAt(os_time_us()), "sound on");
+}
+
+// The mark stays however long the pause; other messages show over it.
+TEST_F(PlayTest, PausedStaysOnScreenUntilPlayResumes) {
+    EmulatorApp& app = Start();
+    Updates(3);
+    Press(kLetterP);
+    Update();
+    Release(kLetterP);
+    const uint32_t t = os_time_us();
+    EXPECT_EQ(app.MessageAt(t + 600000000), "paused");
+    Press(kLetterM);
+    Update();
+    Release(kLetterM);
+    EXPECT_EQ(app.MessageAt(os_time_us()), "muted");
+    EXPECT_EQ(app.MessageAt(os_time_us() + kMessageUs), "paused");
+    Press(kLetterP);
+    Update();
+    EXPECT_EQ(app.MessageAt(os_time_us()), "resumed");
+    EXPECT_EQ(app.MessageAt(os_time_us() + kMessageUs), "");
+}
+
+// Holding 3 or 4 moves the CPU's cycles per line by 10 an update, never
+// out of 16-1024, and shows the value.
+TEST_F(PlayTest, CycleKeysStayInRangeAndShowTheValue) {
+    EmulatorApp& app = Start();
+    const struct {
+        uint32_t key;
+        int updates;
+        uint32_t value;
+    } cases[] = {
+        {HostVk::Digit0 + 3, 3, 286},
+        {HostVk::Digit0 + 4, 3, 256},
+        {HostVk::Digit0 + 4, 30, 16},
+        {HostVk::Digit0 + 4, 1, 16},
+        {HostVk::Digit0 + 3, 1, 26},
+        {HostVk::Digit0 + 3, 120, 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key - HostVk::Digit0) + " for " + std::to_string(c.updates));
+        Press(c.key);
+        Updates(c.updates);
+        Release(c.key);
+        EXPECT_EQ(ws_cyclesByLine, c.value);
+        EXPECT_EQ(app.MessageAt(os_time_us()), "CPU cycles per line: " + std::to_string(c.value));
+    }
+    const std::string log = ReadFile(dir_ / "log.zeblog");
+    EXPECT_NE(log.find("KeyClick KEY_4 - Y _______ ws_cyclesByLine= 16 \n"), std::string::npos);
+    EXPECT_EQ(log.find("ws_cyclesByLine= -"), std::string::npos) << "never below zero";
+    Updates(3);
+    EXPECT_EQ(ws_cyclesByLine, 1024u) << "the game runs on with the value";
+}
+
+TEST_F(PlayTest, FastForwardToggleSwitchesOnEachPress) {
+    EmulatorApp& app = Start("demo.ws", PlayOptions(), "[settings]\nfast_forward_toggle = yes\n");
+    Updates(2);
+    const uint64_t before = app.ConsoleFramesRun();
+    Press(HostVk::Tab);
+    Update();
+    Release(HostVk::Tab);
+    Updates(9);
+    EXPECT_TRUE(app.FastForwarding());
+    EXPECT_EQ(app.ConsoleFramesRun() - before, 80u) << "on after the release too";
+    Press(HostVk::Tab);
+    Update();
+    Release(HostVk::Tab);
+    EXPECT_FALSE(app.FastForwarding());
+    EXPECT_EQ(app.MessageAt(os_time_us()), "fast-forward off");
+    Updates(5);
+    EXPECT_EQ(app.ConsoleFramesRun() - before, 86u);
+}
+
+// Whole multiples: the picture pixel for pixel in the middle of the
+// screen, black around, and the window told to show just that part.
+TEST_F(PlayTest, IntegerScaleDrawsThePicturePixelForPixelForTheWindowToMultiply) {
+    PlayOptions options;
+    options.integerScale = true;
+    for (const char* cart : {"demo.ws", "vertical.ws"}) {
+        SCOPED_TRACE(cart);
+        EmulatorApp& app = Start(cart, options);
+        Updates(5);
+        const Rect area = ActualSizeArea(320, 240, app.Turn());
+        const HostRect shown = HostEntry::mainWindow->integerArea;
+        EXPECT_EQ(shown.left, area.left);
+        EXPECT_EQ(shown.top, area.top);
+        EXPECT_EQ(shown.right, area.right);
+        EXPECT_EQ(shown.bottom, area.bottom);
+        EXPECT_EQ(area.right - area.left, app.Turn() == ViewTurn::None ? 224 : 144);
+        const uint16_t* screen = app.draw->target;
+        int lit = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+                if (!inside) ASSERT_EQ(screen[y * 320 + x], 0) << x << "," << y;
+                else lit += screen[y * 320 + x] != 0;
+            }
+        EXPECT_GT(lit, 0);
+        if (app.Turn() != ViewTurn::None) continue;
+        for (int y = 0; y < 144; ++y)
+            for (int x = 0; x < 224; ++x)
+                ASSERT_EQ(screen[(area.top + y) * 320 + area.left + x], app.FrameBuffer()[y * 224 + x]) << x << "," << y;
+    }
+    Start("demo.ws");
+    Update();
+    EXPECT_EQ(HostEntry::mainWindow->integerArea.right, 0) << "without the option the whole screen shows";
 }
 
 TEST(OrientationIcons, OneIconDecidesNoneOrBothKeepTheLastAnswer) {

@@ -84,7 +84,7 @@ const Expected kExpected[] = {
 
 TEST(CpuCartridge, SelfTestResultsMatchHandWorkedValues) {
   ScratchDir scratch;
-  ASSERT_EQ(ws_init(ZEB_CARTRIDGE_DIR "/cputest.ws"), 1);
+  ASSERT_EQ(ws_load_file(ZEB_CARTRIDGE_DIR "/cputest.ws", WS_MODEL_AUTO), 1);
   ws_reset();
   std::vector<uint16_t> frame(224 * 144);
   int lines = 0;

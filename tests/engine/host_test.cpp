@@ -114,6 +114,28 @@ TEST(HostScale, FitKeepsTheAspectAndCentres) {
     }
 }
 
+// Whole multiples of the picture, centred; below one, the plain fit.
+TEST(HostScale, FitWholeTakesTheLargestWholeMultipleThatFits) {
+    struct Case {
+        int pw, ph, w, h;
+        HostRect area;
+    } cases[] = {
+        {224, 144, 320, 240, {48, 48, 272, 192}},      {224, 144, 640, 480, {96, 96, 544, 384}},
+        {224, 144, 1024, 768, {64, 96, 960, 672}},     {224, 144, 671, 431, {111, 71, 559, 359}},
+        {224, 144, 672, 432, {0, 0, 672, 432}},        {144, 224, 1024, 768, {296, 48, 728, 720}},
+        {224, 144, 200, 100, {22, 0, 177, 100}},       {224, 144, 0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pw) + "x" + std::to_string(c.ph) + " in " + std::to_string(c.w) + "x" +
+                     std::to_string(c.h));
+        const HostRect a = HostScale::FitWhole(c.pw, c.ph, c.w, c.h);
+        EXPECT_EQ(a.left, c.area.left);
+        EXPECT_EQ(a.top, c.area.top);
+        EXPECT_EQ(a.right, c.area.right);
+        EXPECT_EQ(a.bottom, c.area.bottom);
+    }
+}
+
 TEST(HostScale, NearestSamplingWithBlackBars) {
     const uint32_t picture[2 * 2] = {1, 2, 3, 4};
     std::vector<uint32_t> window(6 * 3, 0xDEAD);
@@ -323,7 +345,11 @@ TEST_F(TempDirTest, ScreenshotHoldsTheLastPresentedPicture) {
     EXPECT_EQ(pixels[0], 0xF80000u);
     EXPECT_EQ(pixels[1], 0u);
 
-    instance.screenshot = dir + "/no/such/dir.png";
+    // A folder that is not there is made; one under a plain file cannot be.
+    instance.screenshot = dir + "/new/folder/screen.png";
+    EXPECT_EQ(WinMain(&instance, nullptr, "", 1), 0);
+    EXPECT_TRUE(HostPng::Read(instance.screenshot.c_str(), &pixels, &w, &h, &error)) << error;
+    instance.screenshot = File("screen.png") + "/dir.png";
     EXPECT_EQ(WinMain(&instance, nullptr, "", 1), 1) << "a screenshot that cannot be written fails the run";
     HostClock::UseReal();
 }

@@ -70,6 +70,33 @@ TEST(Boundary, ModelComesFromTheCallerOrTheHeader) {
     }
 }
 
+// A mono program that keeps its stack above 0x4000 runs on a Color, in
+// mono mode, and not on a mono console, which has no RAM there.
+TEST(Boundary, HighRamIsThereOnAColorInMonoModeOnly) {
+    struct Case {
+        int model;
+        uint16_t popped;
+        uint8_t high_byte;
+        uint8_t color_bit;
+    };
+    const Case cases[] = {
+        {WS_MODEL_COLOR, 0x1234, 0xA5, 0x02},
+        {WS_MODEL_AUTO, 0xFFFF, 0xFF, 0x00},  // its header has no colour flag
+        {WS_MODEL_MONO, 0xFFFF, 0xFF, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        ASSERT_EQ(ws_load_file(cart("highram.ws").c_str(), c.model), 1);
+        for (int f = 0; f < 3; ++f) ws_run_frame(0);
+        const uint8_t* ram = ws_internal_ram;
+        ASSERT_EQ(ram[0x204], 0x5A) << "the program did not finish";
+        EXPECT_EQ(ram[0x200] | ram[0x201] << 8, c.popped);
+        EXPECT_EQ(ram[0x202], c.high_byte);
+        EXPECT_EQ(ram[0x203] & 0x02, c.color_bit) << "port 0xA0 bit 1 tells a Color";
+        EXPECT_EQ(ws_ports[0x60] & 0x80, 0) << "the program never leaves mono mode";
+    }
+}
+
 // A save state is the record's sections: copied out at frame N and put back
 // after other work (another cartridge included), the same frames follow.
 TEST(Boundary, RecordSectionsRestoreTheMachineExactly) {
@@ -100,6 +127,44 @@ TEST(Boundary, RecordSectionsRestoreTheMachineExactly) {
     EXPECT_EQ(run(60), after);
 }
 
+// The live sections are the record less the battery memory the cartridge
+// does not have; restoring them alone brings the same frames back.
+TEST(Boundary, LiveSectionsLeaveOutOnlyUnreachableBatteryMemory) {
+    struct Case {
+        const char* name;
+        uint32_t sram, eeprom;
+    };
+    const Case cases[] = {{"demo.ws", 0, 0}, {"sramboot.ws", 0x2000, 0}, {"eepboot.ws", 0, 128},
+                          {"sramframe.ws", 0x80000, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ws_load_file(cart(c.name).c_str(), WS_MODEL_AUTO), 1);
+        WsStateSection all[16], live[32];
+        const int allCount = ws_state_sections(all, 16);
+        const int liveCount = ws_live_sections(live, 32);
+        ASSERT_LE(liveCount, 32);
+        size_t allBytes = 0, liveBytes = 0;
+        for (int i = 0; i < allCount; ++i) allBytes += all[i].size;
+        for (int i = 0; i < liveCount; ++i) liveBytes += live[i].size;
+        const size_t left = sizeof ws_machine.memory.sram - c.sram + sizeof ws_machine.memory.eeprom - c.eeprom;
+        // The memory sub-record's padding is in its section, not in the parts.
+        EXPECT_LE(liveBytes, allBytes - left);
+        EXPECT_GE(liveBytes + 8, allBytes - left);
+
+        run(40);
+        std::vector<std::vector<uint8_t>> saved;
+        for (int i = 0; i < liveCount; ++i) {
+            const auto* p = static_cast<const uint8_t*>(live[i].data);
+            saved.emplace_back(p, p + live[i].size);
+        }
+        const std::vector<uint64_t> after = run(50);
+        for (int i = 0; i < liveCount; ++i)
+            if (!saved[i].empty()) std::memcpy(live[i].data, saved[i].data(), saved[i].size());
+        ws_record_changed();
+        EXPECT_EQ(run(50), after);
+    }
+}
+
 TEST(Boundary, BatteryMemoryFollowsTheSaveType) {
     struct Case {
         uint8_t save_type;
@@ -128,12 +193,11 @@ TEST(Boundary, LogLinesGoOnlyToTheCallback) {
     callbacks.user = &log;
     callbacks.log = [](void* user, const char* text) { *static_cast<std::string*>(user) += text; };
     ws_set_callbacks(callbacks);
-    ASSERT_EQ(ws_init(cart("demo.ws").c_str()), 1);
+    ASSERT_EQ(ws_load_file(cart("demo.ws").c_str(), WS_MODEL_AUTO), 1);
     ws_set_callbacks(WsCallbacks{});
-    EXPECT_NE(log.find("Loading rom:  "), std::string::npos) << log;
     EXPECT_NE(log.find("developper Id: 0x"), std::string::npos) << log;
     const size_t before = log.size();
-    ASSERT_EQ(ws_init(cart("demo.ws").c_str()), 1);
+    ASSERT_EQ(ws_load_file(cart("demo.ws").c_str(), WS_MODEL_AUTO), 1);
     EXPECT_EQ(log.size(), before) << "no callback, no log";
 }
 

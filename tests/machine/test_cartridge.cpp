@@ -12,51 +12,48 @@ constexpr uint32_t MiB = 1024 * KiB;
 
 class CartridgeTest : public MachineTest {};
 
-TEST_F(CartridgeTest, ColourModeFromNameAndHeader) {
+// The chosen model wins; only AUTO asks the header's colour flag (bit 0),
+// and the file's name never counts.
+TEST_F(CartridgeTest, ModelFromTheChoiceOrTheHeaderNeverTheName) {
     struct Case {
         const char* name;
-        uint8_t min_system;
+        uint8_t color_flag;
+        int model;
         uint8_t color;
     };
     const Case cases[] = {
-        {"game.wsc", 0, 1}, {"game.ws", 1, 1}, {"game.WSC", 0, 0}, {"game.ws", 0, 0},
-        {"game.ws", 2, 0},  {"c", 0, 1},       {"game.wsc", 1, 1}, {"game.ws", 3, 0},
-        {"game.ws", 0x81, 0},
+        {"game.wsc", 0, WS_MODEL_AUTO, 0},  {"game.ws", 1, WS_MODEL_AUTO, 1},   {"game.ws", 3, WS_MODEL_AUTO, 1},
+        {"game.ws", 2, WS_MODEL_AUTO, 0},   {"game.ws", 0x81, WS_MODEL_AUTO, 1}, {"game.ws", 0, WS_MODEL_COLOR, 1},
+        {"game.wsc", 1, WS_MODEL_MONO, 0},  {"game.ws", 1, WS_MODEL_COLOR, 1},
     };
     for (const Case& c : cases) {
         HeaderFields h;
-        h.min_system = c.min_system;
+        h.min_system = c.color_flag;
         const std::string path = write_file(c.name, make_image(64 * KiB, h));
         ws_color_mode = 1 - c.color;
-        ASSERT_EQ(ws_init(c.name), 1) << c.name;
-        EXPECT_EQ(ws_color_mode, c.color) << c.name << " byte 1 = " << int(c.min_system);
+        ASSERT_EQ(ws_load_file(c.name, c.model), 1) << c.name;
+        EXPECT_EQ(ws_color_mode, c.color) << c.name << " byte 1 = " << int(c.color_flag) << " model " << c.model;
         std::remove(path.c_str());
     }
 }
 
-TEST_F(CartridgeTest, InitWritesItsLogLinesInOrderAndSetsCyclesPerLine) {
+TEST_F(CartridgeTest, LoadWritesItsLogLinesAndSetsCyclesPerLine) {
     HeaderFields h;
     h.developer = 0x1A;
     h.cart_id = 0x0B;
     write_file("game.ws", make_image(64 * KiB, h));
     ws_cyclesByLine = 77;
-    ASSERT_EQ(ws_init("game.ws"), 1);
+    ASSERT_EQ(ws_load_file("game.ws", WS_MODEL_AUTO), 1);
     EXPECT_EQ(read_log(),
               "===== Log On =====\n"
-              "Loading rom:  game.ws \n"
-              "Loaded rom:  game.ws \n"
               "developper Id: 0x1a\n"
               "Game Id: 0x0b\n"
               "audio: using audio library\n");
     EXPECT_EQ(ws_cyclesByLine, 256u);
 }
 
-TEST_F(CartridgeTest, MissingFileIsRefusedWithOneErrorLine) {
-    EXPECT_EQ(ws_init("missing.ws"), 0);
-    EXPECT_EQ(read_log(),
-              "===== Log On =====\n"
-              "Loading rom:  missing.ws \n"
-              "Error: cannot load missing.ws\n");
+TEST_F(CartridgeTest, MissingFileIsRefusedAndLeavesNoImage) {
+    EXPECT_EQ(ws_load_file("missing.ws", WS_MODEL_AUTO), 0);
     EXPECT_EQ(ws_rom, nullptr);
 }
 
@@ -65,7 +62,7 @@ TEST_F(CartridgeTest, HeaderSetsRotationAndEepromSize) {
     h.flags = 0x01;
     h.save_type = 0x50;
     write_file("tall.ws", make_image(128 * KiB, h));
-    ASSERT_EQ(ws_init("tall.ws"), 1);
+    ASSERT_EQ(ws_load_file("tall.ws", WS_MODEL_AUTO), 1);
     EXPECT_EQ(ws_rom_is_rotated(), 1);
     EXPECT_EQ(ws_eeprom_size, 1024u) << "save type 0x50: a 1 KiB EEPROM";
     EXPECT_EQ(ws_cart_header().save_type, 0x50);
@@ -74,7 +71,7 @@ TEST_F(CartridgeTest, HeaderSetsRotationAndEepromSize) {
 
     h.flags = 0xFE;
     write_file("wide.ws", make_image(128 * KiB, h));
-    ASSERT_EQ(ws_init("wide.ws"), 1);
+    ASSERT_EQ(ws_load_file("wide.ws", WS_MODEL_AUTO), 1);
     EXPECT_EQ(ws_rom_is_rotated(), 0);
 }
 
@@ -100,7 +97,7 @@ TEST_F(CartridgeTest, GameFixPatchesOnlyItsGame) {
         h.cart_id = c.cart_id;
         const std::vector<uint8_t> image = make_image(c.size, h);
         write_file("fix.ws", image);
-        ASSERT_EQ(ws_init("fix.ws"), 1);
+        ASSERT_EQ(ws_load_file("fix.ws", WS_MODEL_AUTO), 1);
         if (c.patched) {
             EXPECT_EQ(std::memcmp(ws_rom + 0xFFFE8, jump, 5), 0) << std::hex << c.size;
             EXPECT_EQ(std::memcmp(ws_rom + 0xFFFED, image.data() + 0xFFFED, c.size - 0xFFFED), 0);
@@ -117,7 +114,7 @@ TEST_F(CartridgeTest, PatchedBytesShowAtTopOfMap) {
     h.developer = 0x01;
     h.cart_id = 0x27;
     write_file("fix.ws", make_image(1 * MiB, h));
-    ASSERT_EQ(ws_init("fix.ws"), 1);
+    ASSERT_EQ(ws_load_file("fix.ws", WS_MODEL_AUTO), 1);
     reset_machine_state();
     const uint8_t jump[] = {0xEA, 0x00, 0x00, 0x00, 0x20};
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ws_mem_read8(0xFFFE8 + i), jump[i]) << i;
@@ -158,10 +155,9 @@ TEST_F(CartridgeTest, ImagesOfAnySizeStayInsideTheirBuffers) {
         const std::vector<uint8_t> image = make_image(c.size, h);
         write_file("odd.ws", image);
         ws_memory_init(nullptr, 0);
-        ASSERT_EQ(ws_init("odd.ws"), c.loads ? 1 : 0);
+        ASSERT_EQ(ws_load_file("odd.ws", WS_MODEL_AUTO), c.loads ? 1 : 0);
         if (!c.loads) {
             EXPECT_EQ(ws_rom, nullptr);
-            EXPECT_NE(read_log().find("Error: cannot load odd.ws\n"), std::string::npos);
             continue;
         }
         ASSERT_EQ(ws_rom_size, c.size);
@@ -203,7 +199,7 @@ TEST_F(CartridgeTest, ExactRingPositionsOfOddImages) {
     // 100 KiB = one whole bank and 36 KiB; the rest of the second bank is 0xFF.
     std::vector<uint8_t> image = make_image(100 * KiB);
     write_file("odd.ws", image);
-    ASSERT_EQ(ws_init("odd.ws"), 1);
+    ASSERT_EQ(ws_load_file("odd.ws", WS_MODEL_AUTO), 1);
     reset_machine_state();
     struct Case {
         uint8_t c0, c2;
@@ -228,11 +224,11 @@ TEST_F(CartridgeTest, ExactRingPositionsOfOddImages) {
 TEST_F(CartridgeTest, ReloadingReplacesTheImage) {
     write_file("a.ws", std::vector<uint8_t>(64 * KiB, 0x11));
     write_file("b.ws", std::vector<uint8_t>(64 * KiB, 0x22));
-    ASSERT_EQ(ws_init("a.ws"), 1);
+    ASSERT_EQ(ws_load_file("a.ws", WS_MODEL_AUTO), 1);
     EXPECT_EQ(ws_mem_read8(0xF0000), 0x11);
-    ASSERT_EQ(ws_init("b.ws"), 1);
+    ASSERT_EQ(ws_load_file("b.ws", WS_MODEL_AUTO), 1);
     EXPECT_EQ(ws_mem_read8(0xF0000), 0x22);
-    EXPECT_EQ(ws_init("missing.ws"), 0);
+    EXPECT_EQ(ws_load_file("missing.ws", WS_MODEL_AUTO), 0);
     EXPECT_EQ(ws_mem_read8(0xF0000), 0x22);
 }
 

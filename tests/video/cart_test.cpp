@@ -157,7 +157,7 @@ TEST_F(Cartridge, MonoPicture) {
   EXPECT_EQ(FrameTool::Hash(frame), 0xe19336600e27d8a5ull);
 }
 
-// The colour decision of the loader stays for 2; 0 and 1 override it, and
+// The header's decision (AUTO) stays for 2; 0 and 1 override it, and
 // the system port reports the machine that runs.
 TEST_F(Cartridge, SetSystemChoosesTheMachine) {
   struct Case { const char* name; int selection; uint8_t color; uint8_t port_a0; };
@@ -165,7 +165,7 @@ TEST_F(Cartridge, SetSystemChoosesTheMachine) {
                         {"vidmono.ws", 2, 0, 0x85}, {"vidmono.ws", 1, 1, 0x87}};
   for (const Case& c : cases) {
     std::string path = std::string(ZEB_CARTRIDGE_DIR) + "/" + c.name;
-    ASSERT_EQ(ws_init(path.c_str()), 1);
+    ASSERT_EQ(ws_load_file(path.c_str(), WS_MODEL_AUTO), 1);
     ws_set_system(c.selection);
     ws_reset();
     EXPECT_EQ(ws_color_mode, c.color) << c.name << " " << c.selection;

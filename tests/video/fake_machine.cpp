@@ -88,5 +88,6 @@ int32_t ws_cpu_run(int32_t budget) {
   if (fake::run_results.empty()) return budget;
   int32_t used = fake::run_results.front();
   fake::run_results.pop_front();
+  ws_cpu_cycles = budget - used;
   return used;
 }

@@ -63,43 +63,6 @@ TEST_F(Irq, HighestLatchedBitPicksTheVector) {
   EXPECT_EQ(in(0xB0), 0x48);
 }
 
-// Nothing is connected: the send buffer empties a byte-time after a write,
-// and while it is empty the enabled request cannot be acknowledged away.
-TEST_F(Irq, SerialSendIsALevelRequest) {
-  out(0xB2, 0x01);
-  EXPECT_EQ(in(0xB4), 0);
-  EXPECT_EQ(in(0xB3), 0x00);
-  out(0xB3, 0x80);
-  EXPECT_EQ(in(0xB3), 0x84);
-  EXPECT_EQ(in(0xB4), 0x01);
-  out(0xB6, 0x01);
-  EXPECT_EQ(in(0xB4), 0x01);
-
-  out(0xB1, 0x55);  // 9600 baud: 13 lines
-  out(0xB6, 0x01);
-  EXPECT_EQ(in(0xB4), 0);
-  EXPECT_EQ(in(0xB3), 0x80);
-  for (int line = 1; line < 13; ++line) ws_irq_end_of_line();
-  EXPECT_EQ(in(0xB4), 0);
-  ws_irq_end_of_line();
-  EXPECT_EQ(in(0xB3), 0x84);
-  EXPECT_EQ(in(0xB4), 0x01);
-
-  out(0xB2, 0x00);
-  EXPECT_EQ(in(0xB4), 0x01) << "disabling keeps the latched bit";
-  out(0xB6, 0x01);
-  EXPECT_EQ(in(0xB4), 0);
-
-  out(0xB3, 0xC0);
-  out(0xB1, 0x55);  // 38400 baud: 4 lines
-  for (int line = 0; line < 4; ++line) {
-    EXPECT_EQ(in(0xB3), 0xC0) << line;
-    ws_irq_end_of_line();
-  }
-  EXPECT_EQ(in(0xB3), 0xC4);
-  EXPECT_EQ(in(0xB1), 0x00) << "nothing was received";
-}
-
 struct TimerCase {
   const char* what;
   uint8_t control;      // 0xA2, low two bits (the horizontal timer)
