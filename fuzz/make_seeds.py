@@ -229,11 +229,11 @@ STATE_PATCHES = {
     "save-type": patch(9, 5, b"\x05") + patch(9, 15, b"\x05"),
     "model": patch(8, 0, b"\x01"),
     "video-mode": patch(4, 0, b"\x05") + patch(4, 1162, b"\xff\xff"),
-    "sound-counters": patch(5, 0, b"\xff" * 36) + patch(5, 56, b"\x00\x00\x00\x80" + b"\xff" * 20),
+    "sound-counters": patch(5, 0, b"\xff" * 40) + patch(5, 60, b"\x00\x00\x00\x80" + b"\xff" * 24),
     "driver": patch(7, 0, b"\xff\x00\x00\x00\xff\xff\xff\xff\x00\x00\x00\x80"),
     "cpu": patch(0, 0, b"\xff" * 64),
-    "irq": patch(6, 0, b"\xff" * 12),
-    "eeprom-chips": patch(3, 0, b"\xff" * 10),
+    "irq": patch(6, 0, b"\xff" * 10),
+    "eeprom-chips": patch(3, 0, b"\xff" * 32),
     "ports": patch(2, 0, bytes(range(255))),
 }
 

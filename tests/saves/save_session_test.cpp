@@ -480,10 +480,12 @@ TEST_F(SaveSessionTest, ForeignAndDamagedStatesAreRefused) {
     const int32_t overshoot = INT32_MIN;
     std::vector<uint8_t> wild = Patched(good, "sound", offsetof(WsSoundState, sample_cycles), &huge, 4);
     wild = Patched(wild, "driver", offsetof(WsDriverState, overshoot), &overshoot, 4);
+    wild = Patched(wild, "sound", offsetof(WsSoundState, line_cycles), &huge, 4);
     WriteBytes(saves_ / "demo.st0", wild);
     ASSERT_TRUE(app.Saves().LoadState());
     EXPECT_LT(ws_machine.sound.sample_cycles, 128u);
     EXPECT_GE(ws_machine.driver.overshoot, -(1 << 20));
+    EXPECT_LT(ws_machine.sound.line_cycles, 256u + 128u);
     Run(3);
 }
 
