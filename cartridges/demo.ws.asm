@@ -591,4 +591,4 @@ tile_end:
 title_text: db "    ZEB  WONDERSWAN  DEMO   ", 0
 help_text:  db "  A COLOR  B DIR  START STOP", 0
 
-    WS_FOOTER start, 0x7A, 1, 0x01, 0x00, 0x00
+    WS_FOOTER start, 0x7A, 1, 0x01, 0x00, 0x04

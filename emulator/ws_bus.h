@@ -20,12 +20,32 @@ extern uint8_t* ws_write_pages[WS_PAGE_COUNT];
 
 uint8_t ws_mem_read8_slow(uint32_t address);
 void ws_mem_write8_slow(uint32_t address, uint8_t value);
+// The cycles a CPU read of a byte (word 0) or word (1) at `address` waits
+// beyond the 1-cycle bus. Only reads the pages send to the full functions
+// can wait: the memory unit keeps slow memory off the pages.
+int32_t ws_mem_wait_cycles(uint32_t address, int word);
 uint8_t ws_port_read(uint32_t port);
 void ws_port_write(uint32_t port, uint8_t value);
 
-// Any address: DMA forms wider ones than the CPU.
+// The plain page an address reads from, or null. Any address: DMA forms
+// wider ones than the CPU.
+inline const uint8_t* ws_mem_read_page(uint32_t address) {
+    return address < (WS_PAGE_COUNT << WS_PAGE_SHIFT) ? ws_read_pages[address >> WS_PAGE_SHIFT] : nullptr;
+}
+
+// The same for a word, whose two bytes must lie in one page.
+inline const uint8_t* ws_mem_word_page(uint32_t address) {
+    return (address & WS_PAGE_MASK) != WS_PAGE_MASK ? ws_mem_read_page(address) : nullptr;
+}
+
+inline uint16_t ws_mem_page_word(const uint8_t* page, uint32_t address) {
+    uint16_t v;
+    std::memcpy(&v, page + (address & WS_PAGE_MASK), sizeof v);  // little-endian host
+    return v;
+}
+
 inline uint8_t ws_mem_read8(uint32_t address) {
-    const uint8_t* page = address < (WS_PAGE_COUNT << WS_PAGE_SHIFT) ? ws_read_pages[address >> WS_PAGE_SHIFT] : nullptr;
+    const uint8_t* page = ws_mem_read_page(address);
     return page ? page[address & WS_PAGE_MASK] : ws_mem_read8_slow(address);
 }
 
@@ -37,16 +57,10 @@ inline void ws_mem_write8(uint32_t address, uint8_t value) {
         ws_mem_write8_slow(address, value);
 }
 
-// A word inside one plain page in one access (little-endian host); across
-// a page edge, or where a page is not plain, as two bytes, low first.
+// A word inside one plain page in one access; across a page edge, or where
+// a page is not plain, as two bytes, low first.
 inline uint16_t ws_mem_read16(uint32_t address) {
-    if ((address & WS_PAGE_MASK) != WS_PAGE_MASK && address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
-        if (const uint8_t* page = ws_read_pages[address >> WS_PAGE_SHIFT]) {
-            uint16_t v;
-            std::memcpy(&v, page + (address & WS_PAGE_MASK), sizeof v);
-            return v;
-        }
-    }
+    if (const uint8_t* page = ws_mem_word_page(address)) return ws_mem_page_word(page, address);
     const uint16_t lo = ws_mem_read8(address);
     return uint16_t(lo | ws_mem_read8(address + 1) << 8);
 }

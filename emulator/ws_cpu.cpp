@@ -46,6 +46,7 @@ uint32_t ea_routine() {
     default: off = r[WS_BX]; break;
   }
   if (RM < 4) ws_cpu_cycles -= kWsCpuTwoRegisterCycles;
+  else if (MOD != 0 || RM != 6) ws_cpu_cycles -= ws_cpu_written_just_before(kOneRegister[RM - 4]);
   if (MOD == 1) off = uint16_t(off + int8_t(ws_cpu_fetch8()));
   if (MOD == 2 || (MOD == 0 && RM == 6)) off = uint16_t(off + ws_cpu_fetch16());
   ws_cpu_ea_offset = off;
@@ -68,6 +69,17 @@ uint32_t ws_cpu_ea_register_form(uint8_t m) {
   ws_cpu_ea_offset = off;
   ws_cpu_ea = (ws_cpu_seg_prefix ? ws_cpu_prefix_base : ws_cpu_seg_base(seg)) + off;
   return ws_cpu_ea;
+}
+
+uint8_t ws_cpu_read8_waiting(uint32_t address) {
+  ws_cpu_cycles -= ws_mem_wait_cycles(address, 0);
+  return ws_mem_read8_slow(address);
+}
+
+uint16_t ws_cpu_read16_waiting(uint32_t address) {
+  ws_cpu_cycles -= ws_mem_wait_cycles(address, 1);
+  const uint16_t lo = ws_mem_read8(address);
+  return uint16_t(lo | ws_mem_read8(address + 1) << 8);
 }
 
 #define WS_EA_ROW(MOD)                                                          \
@@ -185,7 +197,7 @@ uint16_t ws_cpu_pack_flags() {
   const ws_cpu_record& c = ws_cpu;
   return uint16_t(kWsCpuFlagsFixed | (c.carry_val != 0) | (ws_cpu_parity[c.parity_val & 0xFF] << 2) |
                   ((c.aux_val != 0) << 4) | ((c.zero_val == 0) << 6) | ((c.sign_val < 0) << 7) |
-                  (c.trap_flag << 8) | (c.int_flag << 9) | (c.dir_flag << 10) |
+                  ((c.trap_flag & 1) << 8) | (c.int_flag << 9) | (c.dir_flag << 10) |
                   ((c.over_val != 0) << 11));
 }
 
@@ -196,8 +208,9 @@ void ws_cpu_unpack_flags(uint16_t w) {
   c.aux_val = w & 0x10;
   c.zero_val = (w & 0x40) ? 0 : 1;
   c.sign_val = (w & 0x80) ? -1 : 0;
-  c.trap_flag = (w >> 8) & 1;
+  c.trap_flag = uint8_t((c.trap_flag & ~1) | ((w >> 8) & 1));
   c.int_flag = (w >> 9) & 1;
+  c.irq_enable = c.int_flag;
   c.dir_flag = (w >> 10) & 1;
   c.over_val = w & 0x800;
 }
@@ -205,11 +218,13 @@ void ws_cpu_unpack_flags(uint16_t w) {
 namespace {
 
 // Every interrupt and exception: FLAGS, CS, IP pushed in that order, IF and
-// TF cleared, a jump through the vector.
+// TF cleared (a shadow ends with them), a jump through the vector. It
+// counts as an instruction: the handler's first one waits for no register.
 void enter_interrupt(uint32_t vector_address, int cost) {
   ws_cpu.rep_resumed = 0;
+  ++ws_cpu.stamp;
   ws_cpu_push(ws_cpu_pack_flags());
-  ws_cpu.int_flag = 0;
+  ws_cpu.int_flag = ws_cpu.irq_enable = 0;
   ws_cpu.trap_flag = 0;
   uint16_t ip = ws_cpu_read16(vector_address);
   uint16_t cs = ws_cpu_read16(vector_address + 2);
@@ -217,6 +232,21 @@ void enter_interrupt(uint32_t vector_address, int cost) {
   ws_cpu_push(ws_cpu.ip);
   ws_cpu.sregs[WS_CS] = cs;
   ws_cpu_jump(ip, cost);
+}
+
+// After an instruction that began with TF set or in a shadow: the shadow
+// ends, unless that instruction opened another (it loaded SS), and the
+// trap follows a stepped instruction.
+[[gnu::noinline]] void after_marked_instruction(uint8_t began) {
+  if (began & kWsCpuShadow) {
+    if (ws_cpu.trap_flag & kWsCpuShadowAgain) {
+      ws_cpu.trap_flag &= uint8_t(~kWsCpuShadowAgain);
+    } else {
+      ws_cpu.trap_flag &= uint8_t(~kWsCpuShadow);
+      ws_cpu.irq_enable = ws_cpu.int_flag;
+    }
+  }
+  if (began & 1) enter_interrupt(1 * 4, kWsCpuTrapEntryCycles);
 }
 
 }  // namespace
@@ -240,6 +270,8 @@ namespace {
 
 void ws_cpu_reset() {
   std::memset(&ws_cpu, 0, sizeof ws_cpu);
+  ws_cpu.window_end = kWsCpuWindowClosed;
+  for (uint32_t& at : ws_cpu.written_at) at = ws_cpu.stamp - 2;
   ws_cpu_no_idle_skip = 0;
   ws_cpu_prefix_depth = 0;
   ws_cpu.sregs[WS_CS] = 0xFFFF;
@@ -260,9 +292,8 @@ namespace {
 
 // Each instruction that costs something uses up at least one cycle, so a
 // run that has executed this many more instructions than its budget is
-// spinning through code that costs nothing (LOCK, a prefix chain cut
-// short) and would never end: it ends as if the budget
-// were used up.
+// spinning through code that costs nothing (a prefix chain cut short) and
+// would never end: it ends as if the budget were used up.
 constexpr int64_t kFreeInstructionLimit = 256;
 
 }  // namespace
@@ -277,17 +308,20 @@ int32_t ws_cpu_run(int32_t budget) {
   int64_t steps_left = int64_t(budget) + kFreeInstructionLimit;
   while (ws_cpu_cycles > 0) {
     // Hardware interrupts are accepted between instructions.
-    if (__builtin_expect(ws_irq.request & ws_cpu.int_flag, 0)) take_hardware_interrupt();
+    if (__builtin_expect(ws_irq.request & ws_cpu.irq_enable, 0)) take_hardware_interrupt();
     // Single step: an instruction that began with TF set is followed by
     // INT 1 (so the POPF that sets TF runs one more instruction first).
-    const uint8_t trap = ws_cpu.trap_flag;
+    // The same byte marks an instruction that runs in a shadow.
+    const uint8_t marks = ws_cpu.trap_flag;
+    ++ws_cpu.stamp;
     ws_cpu_op_table[ws_cpu_fetch8()]();
-    if (trap) enter_interrupt(1 * 4, kWsCpuTrapEntryCycles);
+    if (__builtin_expect(marks, 0)) after_marked_instruction(marks);
     if (--steps_left == 0) {
       ws_cpu_cycles = 0;
       break;
     }
   }
+  ws_cpu_settle_window();
   int64_t used = int64_t(budget) - ws_cpu_cycles;
   return used > INT32_MAX ? INT32_MAX : int32_t(used);
 }

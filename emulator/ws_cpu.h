@@ -23,7 +23,7 @@ struct ws_cpu_record {
   int32_t zero_val;      // ZF: zero
   uint32_t carry_val;    // CF: nonzero
   int32_t parity_val;    // PF: ws_cpu_parity[low byte]
-  uint8_t trap_flag;
+  uint8_t trap_flag;      // bit 0 TF; bits 1-2 the interrupt shadow (ws_cpu_core.h)
   uint8_t int_flag;
   uint8_t dir_flag;
   uint8_t mul_latch;     // CF/OF of the last multiply; some divides copy it
@@ -31,7 +31,21 @@ struct ws_cpu_record {
   // A repeated string instruction that ran out of budget goes on in the
   // next run without paying its set-up again; an interrupt restarts it.
   uint8_t rep_resumed;
+  // What the run loop tests for maskable interrupts: IF, except during the
+  // one instruction after an instruction that set IF or loaded SS.
+  uint8_t irq_enable;
+  uint16_t branch_ip;    // the last taken branch's target
+  // A taken branch loads the aligned 4 bytes at its target; execution past
+  // window_end costs one cycle, charged once (then kWsCpuWindowClosed).
+  uint32_t window_end;
+  // Counts instructions (and interrupt entries); written_at holds the count
+  // at each word register's last write by an instruction, so that an
+  // address register the instruction before wrote can be told.
+  uint32_t stamp;
+  uint32_t written_at[8];
 };
+
+constexpr uint32_t kWsCpuWindowClosed = 0xFFFFFFFF;
 
 // Decode and execution state; ws_cpu_reset leaves it alone except the
 // idle-skip switch.
@@ -70,9 +84,9 @@ void ws_cpu_set_reg(int32_t id, uint32_t value);
 constexpr uint16_t kWsCpuFlagsFixed = 0xF002;
 
 // Entry costs, from the end of the interrupted instruction to the first
-// handler instruction.
-constexpr int32_t kWsCpuIrqEntryCycles = 40;
-constexpr int32_t kWsCpuTrapEntryCycles = 33;
+// handler instruction, the handler's fetch window included.
+constexpr int32_t kWsCpuIrqEntryCycles = 39;
+constexpr int32_t kWsCpuTrapEntryCycles = 32;
 
 uint16_t ws_cpu_pack_flags();
 void ws_cpu_unpack_flags(uint16_t flags);

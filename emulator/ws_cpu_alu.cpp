@@ -70,9 +70,9 @@ void test_acc() {
 }
 
 // Fault costs, the instruction and the entry together.
-constexpr int kDivFaultCycles = 49;
-constexpr int kIdivFaultCycles = 52;
-constexpr int kAamFaultCycles = 48;
+constexpr int kDivFaultCycles = 48;
+constexpr int kIdivFaultCycles = 51;
+constexpr int kAamFaultCycles = 47;
 
 // ZF after MUL is the one place where the mono and colour chips differ.
 bool mul_zero_flag() { return ws_color_mode != 0; }
@@ -418,12 +418,14 @@ WS_ALU_ROW(0x38)
 template <int R>
 void ws_op_inc() {
   ws_cpu.regs.w[R] = uint16_t(inc_value<true>(ws_cpu.regs.w[R]));
+  ws_cpu_wrote_word<R>();
   ws_cpu_cycles -= 1;
 }
 
 template <int R>
 void ws_op_dec() {
   ws_cpu.regs.w[R] = uint16_t(dec_value<true>(ws_cpu.regs.w[R]));
+  ws_cpu_wrote_word<R>();
   ws_cpu_cycles -= 1;
 }
 
@@ -511,8 +513,16 @@ void ws_op_cmc() {
 
 void ws_op_clc() { ws_cpu.carry_val = 0; ws_cpu_cycles -= 4; }
 void ws_op_stc() { ws_cpu.carry_val = 1; ws_cpu_cycles -= 4; }
-void ws_op_cli() { ws_cpu.int_flag = 0; ws_cpu_cycles -= 4; }
-void ws_op_sti() { ws_cpu.int_flag = 1; ws_cpu_cycles -= 4; }
+void ws_op_cli() {
+  ws_cpu.int_flag = ws_cpu.irq_enable = 0;
+  ws_cpu_cycles -= 4;
+}
+void ws_op_sti() {
+  ws_cpu_cycles -= 4;
+  if (ws_cpu.int_flag) return;
+  ws_cpu.int_flag = 1;
+  ws_cpu_open_shadow();
+}
 void ws_op_cld() { ws_cpu.dir_flag = 0; ws_cpu_cycles -= 4; }
 void ws_op_std() { ws_cpu.dir_flag = 1; ws_cpu_cycles -= 4; }
 

@@ -12,11 +12,26 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "byte registers alias the low and high halves of the words");
 
 // ---- fetch and memory ----------------------------------------------------
+// Reads through the pages; memory that is not a plain page (slow cartridge
+// ROM among it) may add wait cycles.
+
+uint8_t ws_cpu_read8_waiting(uint32_t address);
+uint16_t ws_cpu_read16_waiting(uint32_t address);
+
+inline uint8_t ws_cpu_mem_read8(uint32_t address) {
+  const uint8_t* page = ws_mem_read_page(address);
+  return page ? page[address & WS_PAGE_MASK] : ws_cpu_read8_waiting(address);
+}
+
+inline uint16_t ws_cpu_mem_read16(uint32_t address) {
+  const uint8_t* page = ws_mem_word_page(address);
+  return page ? ws_mem_page_word(page, address) : ws_cpu_read16_waiting(address);
+}
 
 inline uint8_t ws_cpu_fetch8() {
-  uint8_t v = ws_mem_read8((uint32_t(ws_cpu.sregs[WS_CS]) << 4) + ws_cpu.ip);
-  ws_cpu.ip = uint16_t(ws_cpu.ip + 1);
-  return v;
+  const uint16_t ip = ws_cpu.ip;
+  ws_cpu.ip = uint16_t(ip + 1);
+  return ws_cpu_mem_read8((uint32_t(ws_cpu.sregs[WS_CS]) << 4) + ip);
 }
 
 inline uint16_t ws_cpu_fetch16() {
@@ -24,7 +39,7 @@ inline uint16_t ws_cpu_fetch16() {
   // IP wraps inside the segment: only then are the two bytes apart.
   if (ip != 0xFFFF) {
     ws_cpu.ip = uint16_t(ip + 2);
-    return ws_mem_read16((uint32_t(ws_cpu.sregs[WS_CS]) << 4) + ip);
+    return ws_cpu_mem_read16((uint32_t(ws_cpu.sregs[WS_CS]) << 4) + ip);
   }
   uint16_t lo = ws_cpu_fetch8();
   return uint16_t(lo | (ws_cpu_fetch8() << 8));
@@ -33,7 +48,7 @@ inline uint16_t ws_cpu_fetch16() {
 // A word at an odd address is split into two byte accesses: one cycle more.
 inline uint16_t ws_cpu_read16(uint32_t address) {
   ws_cpu_cycles -= int32_t(address & 1);
-  return ws_mem_read16(address);
+  return ws_cpu_mem_read16(address);
 }
 
 inline void ws_cpu_write16(uint32_t address, uint16_t value) {
@@ -51,6 +66,27 @@ inline uint32_t ws_cpu_seg_base(int seg) { return uint32_t(ws_cpu.sregs[seg]) <<
 inline uint32_t ws_cpu_data_base() {
   return ws_cpu_seg_prefix ? ws_cpu_prefix_base : ws_cpu_seg_base(WS_DS);
 }
+
+// ---- registers written just before ----------------------------------------
+// An address formed from one register that the instruction before wrote
+// waits a cycle for it: every register write by an instruction is noted.
+
+inline void ws_cpu_wrote(int reg) { ws_cpu.written_at[reg] = ws_cpu.stamp; }
+
+// A byte register (AL CL DL BL AH CH DH BH) is part of a word one.
+template <bool W>
+inline void ws_cpu_wrote_field(int field) { ws_cpu_wrote(W ? field : field & 3); }
+
+// Handlers for one fixed register note only the address registers.
+template <int R>
+inline void ws_cpu_wrote_word() {
+  if (R == WS_BX || R == WS_BP || R == WS_SI || R == WS_DI) ws_cpu_wrote(R);
+}
+
+inline int32_t ws_cpu_written_just_before(int reg) { return ws_cpu.written_at[reg] + 1 == ws_cpu.stamp; }
+
+// The register of the one-register address forms, rm 4-7.
+constexpr uint8_t kOneRegister[4] = {WS_SI, WS_DI, WS_BP, WS_BX};
 
 // ---- prefix nesting ---------------------------------------------------------
 // Prefix handlers run the next opcode's handler themselves. A run of
@@ -145,7 +181,7 @@ template <bool W>
 inline uint16_t ws_cpu_rm_read(uint8_t m) {
   if (m >= 0xC0) return W ? ws_cpu.regs.w[ws_modrm_rm_w[m]] : ws_cpu.regs.b[ws_modrm_rm_b[m]];
   ws_cpu_ea_table[m]();
-  return W ? ws_cpu_read16(ws_cpu_ea) : ws_mem_read8(ws_cpu_ea);
+  return W ? ws_cpu_read16(ws_cpu_ea) : ws_cpu_mem_read8(ws_cpu_ea);
 }
 
 template <bool W>
@@ -153,6 +189,7 @@ inline void ws_cpu_rm_write(uint8_t m, uint16_t v) {
   if (m >= 0xC0) {
     if (W) ws_cpu.regs.w[ws_modrm_rm_w[m]] = v;
     else ws_cpu.regs.b[ws_modrm_rm_b[m]] = uint8_t(v);
+    ws_cpu_wrote_field<W>(m & 7);
   } else if (W) {
     ws_cpu_write16(ws_cpu_ea, v);
   } else {
@@ -176,6 +213,7 @@ template <bool W>
 inline void ws_cpu_reg_write(uint8_t m, uint16_t v) {
   if (W) ws_cpu.regs.w[ws_modrm_reg_w[m]] = v;
   else ws_cpu.regs.b[ws_modrm_reg_b[m]] = uint8_t(v);
+  ws_cpu_wrote_field<W>((m >> 3) & 7);
 }
 
 // Memory-only instructions (LEA, LES, LDS, BOUND, CALL/JMP far) with a
@@ -204,15 +242,57 @@ inline void ws_cpu_two_register_discount(uint8_t m) {
   if (m < 0xC0 && (m & 7) < 4) ws_cpu_cycles += kWsCpuTwoRegisterCycles - 1;
 }
 
+// ---- the fetch window ----------------------------------------------------
+// A taken branch loads the two aligned words at its target as part of its
+// cost (an odd target uses three of the four bytes); the first fetch past
+// them costs one cycle. Rather than test every fetch, the cycle is charged
+// when it can be seen: at the next control transfer, before a port access,
+// when a repeated string instruction starts and when a run ends. Execution
+// has gone past the window when bytes up to IP - 1 were fetched and IP - 1
+// is at or beyond its end.
+inline void ws_cpu_settle_window() {
+  if (__builtin_expect(ws_cpu.ip > ws_cpu.window_end, 0)) {
+    ws_cpu_cycles -= 1;
+    ws_cpu.window_end = kWsCpuWindowClosed;
+  }
+}
+
+// Every control transfer: the branches through ws_cpu_jump, IRET itself
+// (an odd return address costs it nothing more).
+inline void ws_cpu_open_window(uint16_t ip) {
+  ws_cpu_settle_window();
+  ws_cpu.ip = ip;
+  ws_cpu.branch_ip = ip;
+  ws_cpu.window_end = uint32_t(ip & 0xFFFE) + 4;
+}
+
 // Taken branches: a target at an odd address costs one cycle more.
 inline void ws_cpu_jump(uint16_t ip, int cost) {
-  ws_cpu.ip = ip;
+  ws_cpu_open_window(ip);
   ws_cpu_cycles -= cost + (ip & 1);
 }
 
 // Interrupt and exception entry by vector number; charges `cost`, the whole
 // instruction's figure when an instruction raises it.
 void ws_cpu_raise(uint32_t vector, int cost);
+
+// ---- the interrupt shadow ---------------------------------------------------
+// After an instruction that sets IF (from 0) or loads SS, one more
+// instruction, prefixes included, runs before a maskable interrupt can be
+// taken. The opening instruction marks the next one in trap_flag, which the
+// run loop reads before every instruction anyway; IF itself is untouched.
+constexpr uint8_t kWsCpuShadow = 0x02;       // this or the next instruction runs shadowed
+constexpr uint8_t kWsCpuShadowAgain = 0x04;  // the shadowed one opened another: one more
+
+inline void ws_cpu_open_shadow() {
+  ws_cpu.irq_enable = 0;
+  ws_cpu.trap_flag |= (ws_cpu.trap_flag & kWsCpuShadow) ? kWsCpuShadowAgain : kWsCpuShadow;
+}
+
+// POPF and IRET: a shadow when they set IF.
+inline void ws_cpu_flags_loaded(uint8_t was_enabled) {
+  if (!was_enabled && ws_cpu.int_flag) ws_cpu_open_shadow();
+}
 
 // Register-form cost first, memory-form cost second.
 inline void ws_cpu_charge(uint8_t m, int reg_cost, int mem_cost) {

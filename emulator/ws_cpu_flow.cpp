@@ -11,12 +11,16 @@ void ws_op_push_seg() {
   ws_cpu_cycles -= 2;
 }
 
+// A program that changes its stack segment is not parked by the idle skip,
+// and sets SP with the next instruction before an interrupt can push.
 template <int S>
 void ws_op_pop_seg() {
   ws_cpu.sregs[S] = ws_cpu_pop();
-  // A program that changes its stack segment is not parked by the idle skip.
-  if (S == WS_SS) ws_cpu_no_idle_skip = 1;
   ws_cpu_cycles -= 3;
+  if (S == WS_SS) {
+    ws_cpu_no_idle_skip = 1;
+    ws_cpu_open_shadow();
+  }
 }
 
 template void ws_op_push_seg<WS_ES>();
@@ -39,6 +43,7 @@ template <int R>
 void ws_op_pop_reg() {
   uint16_t v = ws_cpu_pop();
   ws_cpu.regs.w[R] = v;
+  ws_cpu_wrote_word<R>();
   ws_cpu_cycles -= 1;
 }
 
@@ -89,6 +94,10 @@ void ws_op_popa() {
   r[WS_DX] = ws_cpu_pop();
   r[WS_CX] = ws_cpu_pop();
   r[WS_AX] = ws_cpu_pop();
+  ws_cpu_wrote(WS_BX);
+  ws_cpu_wrote(WS_BP);
+  ws_cpu_wrote(WS_SI);
+  ws_cpu_wrote(WS_DI);
   ws_cpu_cycles -= 9;
 }
 
@@ -98,8 +107,10 @@ void ws_op_pushf() {
 }
 
 void ws_op_popf() {
+  const uint8_t was_enabled = ws_cpu.int_flag;
   ws_cpu_unpack_flags(ws_cpu_pop());
   ws_cpu_cycles -= 3;
+  ws_cpu_flags_loaded(was_enabled);
 }
 
 // Level 0 costs 8; each copied frame pointer is taken to add 4.
@@ -119,12 +130,14 @@ void ws_op_enter() {
     ws_cpu_push(frame);
   }
   r[WS_BP] = frame;
+  ws_cpu_wrote(WS_BP);
   r[WS_SP] = uint16_t(r[WS_SP] - size);
 }
 
 void ws_op_leave() {
   ws_cpu.regs.w[WS_SP] = ws_cpu.regs.w[WS_BP];
   ws_cpu.regs.w[WS_BP] = ws_cpu_pop();
+  ws_cpu_wrote(WS_BP);
   ws_cpu_cycles -= 3;
 }
 
@@ -235,13 +248,18 @@ void ws_op_call_near() {
   ws_cpu_jump(uint16_t(ws_cpu.ip + disp), 5);
 }
 
+// The far calls cost a jump far and two pushes, like the near call a jump
+// and one.
+constexpr int kCallFarCycles = 9;
+constexpr int kCallFarIndirectCycles = 13;
+
 void ws_op_call_far() {
   uint16_t ip = ws_cpu_fetch16();
   uint16_t cs = ws_cpu_fetch16();
   ws_cpu_push(ws_cpu.sregs[WS_CS]);
   ws_cpu_push(ws_cpu.ip);
   ws_cpu.sregs[WS_CS] = cs;
-  ws_cpu_jump(ip, 10);
+  ws_cpu_jump(ip, kCallFarCycles);
 }
 
 void ws_op_ret() { ws_cpu_jump(ws_cpu_pop(), 6); }
@@ -279,7 +297,7 @@ void ws_cpu_grp5_flow(int reg, uint8_t m) {
     }
     uint16_t ip = ws_cpu_read16(ws_cpu_ea);
     ws_cpu.sregs[WS_CS] = ws_cpu_read16(ws_cpu_ea_plus2());
-    ws_cpu_jump(ip, reg == 3 ? 14 : 10);
+    ws_cpu_jump(ip, reg == 3 ? kCallFarIndirectCycles : 10);
     return;
   }
   uint16_t v = ws_cpu_rm_read<true>(m);
@@ -297,21 +315,27 @@ void ws_cpu_grp5_flow(int reg, uint8_t m) {
 // ---- interrupts ------------------------------------------------------------------
 
 // Interrupt instructions charge the whole figure, entry included.
-void ws_op_int3() { ws_cpu_raise(3, 41); }
+void ws_op_int3() { ws_cpu_raise(3, 40); }
 
-void ws_op_int_ib() { ws_cpu_raise(ws_cpu_fetch8(), 42); }
+void ws_op_int_ib() { ws_cpu_raise(ws_cpu_fetch8(), 41); }
 
 void ws_op_into() {
-  if (ws_cpu_of()) ws_cpu_raise(4, 45);
+  if (ws_cpu_of()) ws_cpu_raise(4, 44);
   else ws_cpu_cycles -= 6;
 }
 
-// The measured loops return to odd addresses at no extra cost.
+// IRET costs one cycle more as the first instruction at a branch target (a
+// handler that only returns), and nothing more for an odd return address.
 void ws_op_iret() {
-  ws_cpu.ip = ws_cpu_pop();
-  ws_cpu.sregs[WS_CS] = ws_cpu_pop();
+  const uint8_t was_enabled = ws_cpu.int_flag;
+  const bool at_target = uint16_t(ws_cpu.ip - 1) == ws_cpu.branch_ip;
+  const uint16_t ip = ws_cpu_pop();
+  const uint16_t cs = ws_cpu_pop();
   ws_cpu_unpack_flags(ws_cpu_pop());
-  ws_cpu_cycles -= 10;
+  ws_cpu_open_window(ip);
+  ws_cpu.sregs[WS_CS] = cs;
+  ws_cpu_cycles -= 10 + at_target;
+  ws_cpu_flags_loaded(was_enabled);
 }
 
 // Signed bounds; a register ModRM reads them through the second address
@@ -322,7 +346,7 @@ void ws_op_bound() {
   int16_t lower = int16_t(ws_cpu_read16(ws_cpu_ea));
   int16_t upper = int16_t(ws_cpu_read16(ws_cpu_ea_plus2()));
   int16_t v = int16_t(ws_cpu_reg_read<true>(m));
-  if (v < lower || v > upper) ws_cpu_raise(5, 53);
+  if (v < lower || v > upper) ws_cpu_raise(5, 52);
   else ws_cpu_cycles -= 14;
 }
 
@@ -330,14 +354,17 @@ void ws_op_bound() {
 
 namespace {
 
-// The immediate-port forms cost 7, the DX forms 5.
+// The immediate-port forms cost 7, the DX forms 5. The units behind the
+// ports see the cycle count, so it is made whole first.
 inline void port_in(uint32_t port, bool word, int cost) {
+  ws_cpu_settle_window();
   ws_cpu.regs.b[0] = ws_port_read(port);
   if (word) ws_cpu.regs.b[1] = ws_port_read(port + 1);
   ws_cpu_cycles -= cost;
 }
 
 inline void port_out(uint32_t port, bool word, int cost) {
+  ws_cpu_settle_window();
   ws_port_write(port, ws_cpu.regs.b[0]);
   if (word) ws_port_write(port + 1, ws_cpu.regs.b[1]);
   ws_cpu_cycles -= cost;
@@ -356,8 +383,13 @@ void ws_op_out_dx_ax() { port_out(ws_cpu.regs.w[WS_DX], true, 5); }
 
 // ---- LOCK and HLT --------------------------------------------------------------------
 
-// Free, like the other prefixes.
-void ws_op_lock() { ws_cpu_no_idle_skip = 1; }
+// A prefix like the others, and free like them.
+void ws_op_lock() {
+  if (!ws_cpu_enter_prefix()) return;
+  ws_cpu_no_idle_skip = 1;
+  ws_cpu_op_table[ws_cpu_fetch8()]();
+  ws_cpu_leave_prefix();
+}
 
 // Waits for the interrupt controller's request: the rest of the run passes
 // halted (ws_cpu_run). A request already there, IF clear, falls through.

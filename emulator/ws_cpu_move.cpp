@@ -68,17 +68,23 @@ void ws_op_mov_ew_sw() {
   ws_cpu_cycles -= 1;
 }
 
+// Loading SS opens the interrupt shadow, as POP SS does.
 void ws_op_mov_sw_ew() {
   uint8_t m = ws_cpu_fetch8();
-  ws_cpu.sregs[(m >> 3) & 3] = ws_cpu_rm_read<true>(m);
+  const int seg = (m >> 3) & 3;
+  ws_cpu.sregs[seg] = ws_cpu_rm_read<true>(m);
   ws_cpu_no_idle_skip = 1;
   ws_cpu_charge(m, 2, 3);
+  if (seg == WS_SS) ws_cpu_open_shadow();
 }
 
-// A register ModRM stores the sum of the second table's pair.
+// A register ModRM stores the sum of the second table's pair. An address
+// that is never used does not wait for a register written just before.
 void ws_op_lea() {
   uint8_t m = ws_cpu_fetch8();
   ws_cpu_address(m);
+  if (m < 0xC0 && (m & 7) >= 4 && (m & 0xC7) != 0x06)
+    ws_cpu_cycles += ws_cpu_written_just_before(kOneRegister[(m & 7) - 4]);
   ws_cpu_reg_write<true>(m, ws_cpu_ea_offset);
   ws_cpu_two_register_discount(m);
   ws_cpu_cycles -= 1;
@@ -88,12 +94,14 @@ template <int R>
 void ws_op_mov_rb_ib() {
   // Byte register codes 0-3 are the low halves of AX..BX, 4-7 the high ones.
   ws_cpu.regs.b[(R & 3) * 2 + (R >> 2)] = ws_cpu_fetch8();
+  ws_cpu_wrote_word<R & 3>();
   ws_cpu_cycles -= 1;
 }
 
 template <int R>
 void ws_op_mov_rw_iw() {
   ws_cpu.regs.w[R] = ws_cpu_fetch16();
+  ws_cpu_wrote_word<R>();
   ws_cpu_cycles -= 1;
 }
 
@@ -102,6 +110,7 @@ void ws_op_xchg_ax() {
   uint16_t t = ws_cpu.regs.w[WS_AX];
   ws_cpu.regs.w[WS_AX] = ws_cpu.regs.w[R];
   ws_cpu.regs.w[R] = t;
+  ws_cpu_wrote_word<R>();
   ws_cpu_cycles -= 3;
 }
 
@@ -111,7 +120,7 @@ WS_EACH_REG(ws_op_xchg_ax)
 
 void ws_op_mov_al_m() {
   uint16_t addr = ws_cpu_fetch16();
-  ws_cpu.regs.b[0] = ws_mem_read8(ws_cpu_data_base() + addr);
+  ws_cpu.regs.b[0] = ws_cpu_mem_read8(ws_cpu_data_base() + addr);
   ws_cpu_cycles -= 1;
 }
 
@@ -120,9 +129,13 @@ void ws_op_mov_al_m() {
 void ws_op_mov_ax_m() {
   uint16_t addr = ws_cpu_fetch16();
   uint32_t base = ws_cpu_data_base();
-  ws_cpu_cycles -= int32_t((base + addr) & 1);
-  ws_cpu.regs.b[0] = ws_mem_read8(base + addr);
-  ws_cpu.regs.b[1] = ws_mem_read8(base + uint16_t(addr + 1));
+  if (addr != 0xFFFF) {
+    ws_cpu.regs.w[WS_AX] = ws_cpu_read16(base + addr);
+  } else {
+    ws_cpu_cycles -= int32_t((base + addr) & 1);
+    ws_cpu.regs.b[0] = ws_cpu_mem_read8(base + addr);
+    ws_cpu.regs.b[1] = ws_cpu_mem_read8(base);
+  }
   ws_cpu_cycles -= 1;
 }
 
@@ -143,7 +156,7 @@ void ws_op_mov_m_ax() {
 
 void ws_op_xlat() {
   uint16_t off = uint16_t(ws_cpu.regs.w[WS_BX] + ws_cpu.regs.b[0]);
-  ws_cpu.regs.b[0] = ws_mem_read8(ws_cpu_data_base() + off);
+  ws_cpu.regs.b[0] = ws_cpu_mem_read8(ws_cpu_data_base() + off);
   ws_cpu_cycles -= 5;
 }
 

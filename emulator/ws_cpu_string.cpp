@@ -19,7 +19,7 @@ inline uint32_t destination() { return ws_cpu_seg_base(WS_ES) + ws_cpu.regs.w[WS
 
 template <bool W>
 inline uint32_t read_at(uint32_t address) {
-  return W ? ws_cpu_read16(address) : ws_mem_read8(address);
+  return W ? ws_cpu_read16(address) : ws_cpu_mem_read8(address);
 }
 
 template <bool W>
@@ -33,6 +33,7 @@ template <StringOp OP, bool W>
 inline void string_step() {
   switch (OP) {
     case kIns: {
+      ws_cpu_settle_window();
       uint32_t port = ws_cpu.regs.w[WS_DX];
       uint8_t lo = ws_port_read(port);
       if (W) {
@@ -47,11 +48,12 @@ inline void string_step() {
       break;
     }
     case kOuts: {
+      ws_cpu_settle_window();
       uint32_t port = ws_cpu.regs.w[WS_DX];
-      ws_port_write(port, ws_mem_read8(source()));
+      ws_port_write(port, ws_cpu_mem_read8(source()));
       if (W)
         ws_port_write(port + 1,
-                      ws_mem_read8(ws_cpu_data_base() + uint16_t(ws_cpu.regs.w[WS_SI] + 1)));
+                      ws_cpu_mem_read8(ws_cpu_data_base() + uint16_t(ws_cpu.regs.w[WS_SI] + 1)));
       advance(WS_SI, step_size<W>());
       break;
     }
@@ -85,9 +87,17 @@ inline void string_step() {
 
 constexpr int kStepCost[] = {5, 5, 5, 6, 3, 3, 4};  // by StringOp
 
+// The index registers a string instruction moves.
+template <StringOp OP>
+inline void note_index_writes() {
+  if (OP != kIns && OP != kStos && OP != kScas) ws_cpu_wrote(WS_SI);
+  if (OP != kOuts && OP != kLods) ws_cpu_wrote(WS_DI);
+}
+
 template <StringOp OP, bool W>
 void single() {
   string_step<OP, W>();
+  note_index_writes<OP>();
   ws_cpu_cycles -= kStepCost[OP];
 }
 
@@ -107,44 +117,48 @@ inline bool end_condition() {
   return KIND == kRepne ? ws_cpu_zf() : !ws_cpu_zf();
 }
 
+// At least one iteration per start, then the budget is tested between
+// iterations: when it runs out, IP goes back to the instruction's first
+// prefix and the next run goes on with the remaining count. An interrupt
+// taken there returns to the whole instruction.
 template <RepKind KIND, StringOp OP, bool W>
-void repeat() {
+void repeat(uint16_t first_prefix) {
+  ws_cpu_settle_window();  // the budget test below sees the whole count
   uint16_t n = ws_cpu.regs.w[WS_CX];
   if (!ws_cpu.rep_resumed) ws_cpu_cycles -= kRepSetupCost;
   ws_cpu.rep_resumed = 0;
   while (n != 0) {
-    if (ws_cpu_cycles < 0) {
-      // Back to the first prefix byte; the next slice goes on with the
-      // remaining count.
-      ws_cpu.ip = uint16_t(ws_cpu.ip - (ws_cpu_seg_prefix ? 3 : 2));
-      ws_cpu.rep_resumed = 1;
-      break;
-    }
     string_step<OP, W>();
     ws_cpu_cycles -= kRepStepCost[OP];
     --n;
     if (ends_early<OP>() && end_condition<KIND>()) break;
+    if (ws_cpu_cycles < 0 && n != 0) {
+      ws_cpu.ip = first_prefix;
+      ws_cpu.rep_resumed = 1;
+      break;
+    }
   }
+  if (n != ws_cpu.regs.w[WS_CX]) note_index_writes<OP>();
   ws_cpu.regs.w[WS_CX] = n;
 }
 
 template <RepKind KIND>
-void repeat_by_opcode(uint8_t op) {
+void repeat_by_opcode(uint8_t op, uint16_t first_prefix) {
   switch (op) {
-    case 0x6C: return repeat<KIND, kIns, false>();
-    case 0x6D: return repeat<KIND, kIns, true>();
-    case 0x6E: return repeat<KIND, kOuts, false>();
-    case 0x6F: return repeat<KIND, kOuts, true>();
-    case 0xA4: return repeat<KIND, kMovs, false>();
-    case 0xA5: return repeat<KIND, kMovs, true>();
-    case 0xA6: return repeat<KIND, kCmps, false>();
-    case 0xA7: return repeat<KIND, kCmps, true>();
-    case 0xAA: return repeat<KIND, kStos, false>();
-    case 0xAB: return repeat<KIND, kStos, true>();
-    case 0xAC: return repeat<KIND, kLods, false>();
-    case 0xAD: return repeat<KIND, kLods, true>();
-    case 0xAE: return repeat<KIND, kScas, false>();
-    default: return repeat<KIND, kScas, true>();
+    case 0x6C: return repeat<KIND, kIns, false>(first_prefix);
+    case 0x6D: return repeat<KIND, kIns, true>(first_prefix);
+    case 0x6E: return repeat<KIND, kOuts, false>(first_prefix);
+    case 0x6F: return repeat<KIND, kOuts, true>(first_prefix);
+    case 0xA4: return repeat<KIND, kMovs, false>(first_prefix);
+    case 0xA5: return repeat<KIND, kMovs, true>(first_prefix);
+    case 0xA6: return repeat<KIND, kCmps, false>(first_prefix);
+    case 0xA7: return repeat<KIND, kCmps, true>(first_prefix);
+    case 0xAA: return repeat<KIND, kStos, false>(first_prefix);
+    case 0xAB: return repeat<KIND, kStos, true>(first_prefix);
+    case 0xAC: return repeat<KIND, kLods, false>(first_prefix);
+    case 0xAD: return repeat<KIND, kLods, true>(first_prefix);
+    case 0xAE: return repeat<KIND, kScas, false>(first_prefix);
+    default: return repeat<KIND, kScas, true>(first_prefix);
   }
 }
 
@@ -152,26 +166,38 @@ inline bool is_string_opcode(uint8_t op) {
   return (op >= 0x6C && op <= 0x6F) || (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF);
 }
 
+inline int segment_of_prefix(uint8_t op) {
+  switch (op) {
+    case 0x26: return WS_ES;
+    case 0x2E: return WS_CS;
+    case 0x36: return WS_SS;
+    case 0x3E: return WS_DS;
+    default: return -1;
+  }
+}
+
+// Segment prefixes after the repeat prefix, any number of them, belong to
+// the repeated instruction; the last one is in force. A chain longer than
+// the prefix cap is cut the same way: the rest starts the next step.
 template <RepKind KIND>
 void repeat_prefix() {
   if (!ws_cpu_enter_prefix()) return;
+  // Each prefix around this one is a byte and a level of nesting.
+  const uint16_t first_prefix = uint16_t(ws_cpu.ip - ws_cpu_prefix_depth);
   uint8_t op = ws_cpu_fetch8();
-  int seg = -1;
-  switch (op) {
-    case 0x26: seg = WS_ES; break;
-    case 0x2E: seg = WS_CS; break;
-    case 0x36: seg = WS_SS; break;
-    case 0x3E: seg = WS_DS; break;
-    default: break;
-  }
-  if (seg >= 0) {
+  int overrides = 0;
+  for (int seg; (seg = segment_of_prefix(op)) >= 0 && overrides < kWsCpuMaxPrefixDepth; ++overrides) {
     ws_cpu_seg_prefix = 1;
     ws_cpu_prefix_base = ws_cpu_seg_base(seg);
-    if (!ws_cpu.rep_resumed) ws_cpu_cycles -= 2;
     op = ws_cpu_fetch8();
   }
-  if (is_string_opcode(op)) repeat_by_opcode<KIND>(op);
-  else ws_cpu_op_table[op]();
+  if (segment_of_prefix(op) >= 0) {
+    ws_cpu.ip = uint16_t(ws_cpu.ip - 1);
+  } else {
+    if (overrides && !ws_cpu.rep_resumed) ws_cpu_cycles -= 2;
+    if (is_string_opcode(op)) repeat_by_opcode<KIND>(op, first_prefix);
+    else ws_cpu_op_table[op]();
+  }
   ws_cpu_seg_prefix = 0;
   ws_cpu_leave_prefix();
 }

@@ -319,9 +319,11 @@ void ws_port_write(uint32_t port, uint8_t value) {
     switch (p) {
         // The line counter is the hardware's own.
         case WS_PORT_LINE_CUR: return;
-        // Bits 0 and 7 stay set once set; bit 1 is the console's.
+        // Bits 0 and 7 stay set once set; bit 1 is the console's. Bits 2-3
+        // set the ROM bus, which decides what the pages may hold.
         case WS_PORT_SYSTEM_CTRL1:
             ws_ports[p] = uint8_t((ws_ports[p] & 0x81) | (value & 0x0D));
+            ws_memory_map_changed();
             return;
         default: break;
     }

@@ -37,8 +37,28 @@ constexpr std::array<uint8_t, kPageSize> kUnmappedPage = make_unmapped_page();
 // the bus floats to is not known, so this is a guess.
 constexpr uint8_t kOpenBus = 0xFF;
 
+// Port 0xA0's cartridge bus bits: 16 bits wide, 3-cycle ROM.
+constexpr uint8_t kBus16Bit = 0x04;
+constexpr uint8_t kRomSlow = 0x08;
+
+// The CPU's wait cycles for cartridge ROM beyond the 1-cycle 16-bit bus,
+// by [8-bit bus][3-cycle ROM][word access]. [unsure: no measurement at hand]
+// The rule: every CPU access (an instruction fetch of a byte or a word, a
+// data read) is one bus access of 3 cycles instead of 1 on slow ROM, and a
+// word on the 8-bit bus is two byte accesses. The prefetch queue would hide
+// part of the fetch cost on hardware, so slow ROM may be cheaper than this.
+constexpr uint8_t kRomWaitCycles[2][2][2] = {
+    {{0, 0}, {2, 2}},  // 16-bit bus: 1-cycle, 3-cycle ROM
+    {{0, 1}, {2, 5}},  // 8-bit bus
+};
+
+// ROM that answers in one cycle on the 16-bit bus is plain pages; any other
+// setting sends every ROM read through the full functions, where the CPU's
+// reads count their waits.
+bool rom_is_fast() { return (ws_ports[WS_PORT_SYSTEM_CTRL1] & (kBus16Bit | kRomSlow)) == kBus16Bit; }
+
 // Everything the pages depend on besides the image and the SRAM size: the
-// four bank ports 0xC0-0xC3 and the model.
+// four bank ports 0xC0-0xC3, the model and the ROM bus setting.
 constexpr uint64_t kMapInvalid = ~uint64_t(0);
 uint64_t s_map_key = kMapInvalid;
 
@@ -47,7 +67,7 @@ inline uint64_t map_key() {
                   "the bank ports are read as one word");
     uint32_t banks;
     std::memcpy(&banks, ws_ports + WS_PORT_BANK_ROM_LINEAR, sizeof banks);
-    return banks | uint64_t(ws_color_mode != 0) << 32;
+    return banks | uint64_t(ws_color_mode != 0) << 32 | uint64_t(rom_is_fast()) << 33;
 }
 
 // SRAM offset of an address in the 0x10000-0x1FFFF window: port 0xC1 picks
@@ -92,6 +112,7 @@ uint8_t rom_byte(uint64_t pos) { return pos < rom_size() ? ws_rom[pos] : 0xFF; }
 }
 
 const uint8_t* rom_page(uint32_t bank, uint32_t offset) {
+    if (!rom_is_fast()) return nullptr;
     const uint64_t size = rom_size();
     if (size == 0) return kUnmappedPage.data();
     const uint64_t pos = rom_position(bank, offset);
@@ -138,6 +159,12 @@ uint8_t ws_mem_read8_slow(uint32_t address) {
     const uint8_t* page = ws_read_pages[address >> kPageShift];
     if (page) return page[address & (kPageSize - 1)];
     return read_slow(address);
+}
+
+int32_t ws_mem_wait_cycles(uint32_t address, int word) {
+    if ((address & 0xFFFFF) >> 16 < 2) return 0;
+    const uint8_t bus = ws_ports[WS_PORT_SYSTEM_CTRL1];
+    return kRomWaitCycles[(bus & kBus16Bit) == 0][(bus & kRomSlow) != 0][word];
 }
 
 void ws_mem_write8_slow(uint32_t address, uint8_t value) {

@@ -14,7 +14,9 @@
 // 3: the driver's clock, the sound unit's place in the line, the console
 // EEPROM's READ time.
 // 4: the serial port's own record, timed in the driver's clock.
-constexpr uint32_t kStateVersion = 4;
+// 5: the fetch window, the interrupt shadow and the count of register
+// writes in the CPU record.
+constexpr uint32_t kStateVersion = 5;
 
 struct StateIdentity {
     uint32_t model = 0;      // 0 mono, 1 Color

@@ -26,6 +26,7 @@ const uint8_t* ws_read_pages[WS_PAGE_COUNT];
 uint8_t* ws_write_pages[WS_PAGE_COUNT];
 uint8_t ws_mem_read8_slow(uint32_t address) { return g_memory[address & 0xFFFFF]; }
 void ws_mem_write8_slow(uint32_t address, uint8_t value) { g_memory[address & 0xFFFFF] = value; }
+int32_t ws_mem_wait_cycles(uint32_t, int) { return 0; }
 uint8_t ws_port_read(uint32_t port) { return g_ports[port & 0xFF]; }
 void ws_port_write(uint32_t port, uint8_t value) { g_ports[port & 0xFF] = value; }
 

@@ -181,18 +181,18 @@ TEST_F(CpuTest, AluMemoryOperandIsWrittenBackWhereItWasRead) {
 // charge covers the instruction and the entry.
 TEST_F(CpuTest, DivideFaults) {
   const struct { const char* name; std::vector<uint8_t> code; uint16_t ax, dx, bx; int cost; } cases[] = {
-      {"DIV BL by zero", {0xF6, 0xF3}, 0x0100, 0, 0, 49},
-      {"DIV byte [BX] by zero", {0xF6, 0x37}, 0x0100, 0, 0x0040, 49},
-      {"DIV BX by zero", {0xF7, 0xF3}, 0x0100, 0, 0, 49},
-      {"IDIV BL by zero", {0xF6, 0xFB}, 0x0100, 0, 0, 52},
-      {"IDIV BX by zero", {0xF7, 0xFB}, 0x0100, 0, 0, 52},
-      {"DIV BL with AH = divisor", {0xF6, 0xF3}, 0x0100, 0, 1, 49},
-      {"DIV BX with DX = divisor", {0xF7, 0xF3}, 0x0000, 1, 1, 49},
-      {"IDIV BL 200 / 1", {0xF6, 0xFB}, 0x00C8, 0, 1, 52},
-      {"IDIV BL -256 / 2: quotient -128", {0xF6, 0xFB}, 0xFF00, 0, 2, 52},
-      {"IDIV BX 0x9000 / 1", {0xF7, 0xFB}, 0x9000, 0, 1, 52},
-      {"IDIV BX 8000:0000 / -1", {0xF7, 0xFB}, 0x0000, 0x8000, 0xFFFF, 52},
-      {"AAM 0", {0xD4, 0x00}, 0x0123, 0, 0, 48},
+      {"DIV BL by zero", {0xF6, 0xF3}, 0x0100, 0, 0, 48},
+      {"DIV byte [BX] by zero", {0xF6, 0x37}, 0x0100, 0, 0x0040, 48},
+      {"DIV BX by zero", {0xF7, 0xF3}, 0x0100, 0, 0, 48},
+      {"IDIV BL by zero", {0xF6, 0xFB}, 0x0100, 0, 0, 51},
+      {"IDIV BX by zero", {0xF7, 0xFB}, 0x0100, 0, 0, 51},
+      {"DIV BL with AH = divisor", {0xF6, 0xF3}, 0x0100, 0, 1, 48},
+      {"DIV BX with DX = divisor", {0xF7, 0xF3}, 0x0000, 1, 1, 48},
+      {"IDIV BL 200 / 1", {0xF6, 0xFB}, 0x00C8, 0, 1, 51},
+      {"IDIV BL -256 / 2: quotient -128", {0xF6, 0xFB}, 0xFF00, 0, 2, 51},
+      {"IDIV BX 0x9000 / 1", {0xF7, 0xFB}, 0x9000, 0, 1, 51},
+      {"IDIV BX 8000:0000 / -1", {0xF7, 0xFB}, 0x0000, 0x8000, 0xFFFF, 51},
+      {"AAM 0", {0xD4, 0x00}, 0x0123, 0, 0, 47},
   };
   for (const auto& c : cases) {
     SetUp();

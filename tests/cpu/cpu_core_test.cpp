@@ -49,21 +49,24 @@ TEST_F(CpuTest, HltWaitsForARequestAndGoesOnAfterIt) {
 }
 
 // The controller's request is taken between instructions once IF is set,
-// through the vector it names, in 40 cycles.
+// through the vector it names, in 39 cycles; the instruction after STI
+// runs first, even in a run of its own.
 TEST_F(CpuTest, RunTakesTheControllersRequestWhenIfIsSet) {
   put16(0x26 * 4, 0x0300);
   put16(0x26 * 4 + 2, kCS);
   load_at(phys(kCS, 0x0300), {0xB3, 0x07});  // handler: MOV BL,7
-  load({0xB0, 0x05, 0xFB, 0x90});            // MOV AL,5; STI; NOP
+  load({0xB0, 0x05, 0xFB, 0x90, 0x90});      // MOV AL,5; STI; NOP; NOP
   ws_irq.request = 1;
   ws_irq.vector = 0x26;
   EXPECT_EQ(ws_cpu_run(1), 1);  // MOV AL,5 with IF clear: not taken
   EXPECT_EQ(ws_cpu.ip, kIP + 2);
-  ws_cpu_run(1);                // STI
+  EXPECT_EQ(ws_cpu_run(1), 4);  // STI
+  EXPECT_EQ(ws_cpu_run(1), 1);  // the NOP after it, the request waiting
+  EXPECT_EQ(ws_cpu.ip, kIP + 4);
   const int32_t used = ws_cpu_run(1);  // taken, then the handler's first instruction
   EXPECT_EQ(reg(WS_BX) & 0xFF, 7);
-  EXPECT_GE(used, 40);
-  EXPECT_EQ(mem16(stack_top()), kIP + 3);
+  EXPECT_EQ(used, kWsCpuIrqEntryCycles + 1);
+  EXPECT_EQ(mem16(stack_top()), kIP + 4);
   EXPECT_EQ(flags() & kIF, 0);
 
   // Halted with IF set: the request ends the halt and is taken at once.
@@ -249,6 +252,7 @@ TEST_F(CpuTest, LongPrefixChainsStillReachTheirInstruction) {
 // PUSHF, LAHF and interrupt frames show bits 1 and 12-15 set and bits 3
 // and 5 clear whatever was popped.
 TEST_F(CpuTest, FlagsImageHasFixedBits) {
+  set_flags(kIF);              // so that POPF opens no interrupt shadow
   put16(stack_top(), 0xFAFF);  // everything but DF and TF
   load({0x9D, 0x9C, 0x9F, 0xB4, 0xFF, 0x9E, 0x9F});  // POPF; PUSHF; LAHF; MOV AH,FF; SAHF; LAHF
   step();

@@ -49,7 +49,7 @@ std::vector<CostRow> cost_rows() {
   // BOUND AX (2) in 2..255 at [BX]; the register form reads its bounds at
   // BX + CX = 0x13, which hold 0..0, so it faults (and the two words at an
   // odd address cost 1 each).
-  both({0x62}, 0, {}, 53 + 2, 14);
+  both({0x62}, 0, {}, 52 + 2, 14);
   for (uint8_t op : {0x0F, 0x63, 0x64, 0x65, 0x66, 0x67}) one({op}, 1);
   one({0xF1}, 10);
   one({0x68, 0x34, 0x12}, 1);
@@ -78,7 +78,7 @@ std::vector<CostRow> cost_rows() {
   one({0x90}, 1);
   for (int op = 0x91; op <= 0x97; ++op) one({uint8_t(op)}, 3);
   one({0x98}, 1); one({0x99}, 1);
-  one({0x9A, 0x00, 0x00, 0x00, 0x10}, 10);
+  one({0x9A, 0x00, 0x00, 0x00, 0x10}, 9);
   one({0x9B}, 10); one({0x9C}, 2); one({0x9D}, 3); one({0x9E}, 4); one({0x9F}, 2);
   one({0xA0, 0x10, 0x00}, 1); one({0xA1, 0x10, 0x00}, 1);
   one({0xA2, 0x10, 0x00}, 1); one({0xA3, 0x10, 0x00}, 1);
@@ -103,8 +103,8 @@ std::vector<CostRow> cost_rows() {
   one({0xC8, 0x04, 0x00, 0x03}, 8 + 2 * 4);
   one({0xC9}, 3); one({0xCA, 0x02, 0x00}, 9); one({0xCB}, 8);
   // Interrupts charge instruction and entry together (vectors are 0, even).
-  one({0xCC}, 41); one({0xCD, 0x21}, 42);
-  one({0xCE}, 6); one({0xCE}, 45, kOF);
+  one({0xCC}, 40); one({0xCD, 0x21}, 41);
+  one({0xCE}, 6); one({0xCE}, 44, kOF);
   one({0xCF}, 10);
   one({0xD4, 0x0A}, 16); one({0xD5, 0x0A}, 6); one({0xD6}, 8); one({0xD7}, 5);
   for (int op = 0xD8; op <= 0xDF; ++op) one({uint8_t(op), 0x07}, 1);
@@ -116,7 +116,7 @@ std::vector<CostRow> cost_rows() {
   one({0xEA, 0x00, 0x00, 0x00, 0x10}, 7); one({0xEB, 0x00}, 4);
   one({0xEB, 0x01}, 4 + 1);  // to an odd address
   one({0xEC}, 5); one({0xED}, 5); one({0xEE}, 5); one({0xEF}, 5);
-  one({0xF0}, 0);
+  one({0xF0, 0x90}, 1);  // LOCK is a free prefix
   one({0xF5}, 4);
   for (int op = 0xF8; op <= 0xFD; ++op) one({uint8_t(op)}, 4);
   const int div_byte[2][2] = {{15, 16}, {17, 18}}, div_word[2][2] = {{23, 24}, {24, 25}};
@@ -135,7 +135,7 @@ std::vector<CostRow> cost_rows() {
   // forms of CALL/JMP near go to CX = 3, an odd address (+1); the far forms
   // read BX + CX (0x13: 0000:0000, two words at an odd address, +2) and
   // [BX] (00FF:0002).
-  const int grp5[8][2] = {{1, 3}, {1, 3}, {5 + 1, 6}, {14 + 2, 14}, {4 + 1, 6}, {10 + 2, 10}, {1, 2}, {1, 1}};
+  const int grp5[8][2] = {{1, 3}, {1, 3}, {5 + 1, 6}, {13 + 2, 13}, {4 + 1, 6}, {10 + 2, 10}, {1, 2}, {1, 1}};
   for (int reg = 0; reg < 8; ++reg) both({0xFF}, reg, {}, grp5[reg][0], grp5[reg][1]);
   both({0xFE}, 0, {}, 1, 3);
   both({0xFE}, 1, {}, 1, 3);
@@ -237,4 +237,66 @@ TEST_F(CpuTest, WordsAtOddAddressesCostOneMore) {
     load(c.code);
     EXPECT_EQ(step(), c.cost) << c.name;
   }
+}
+
+// A one-register address waits a cycle when the instruction just before
+// wrote its register, whichever way it wrote it; LEA, two-register
+// addresses and a register written earlier do not wait.
+TEST_F(CpuTest, AddressRegisterWrittenJustBefore) {
+  const struct { const char* name; std::vector<uint8_t> before, reader; int cost; } cases[] = {
+      {"INC SI; MOV AL,[SI]", {0x46}, {0x8A, 0x04}, 1 + 1},
+      {"ADD SI,2; MOV AL,[SI]", {0x83, 0xC6, 0x02}, {0x8A, 0x04}, 1 + 1},
+      {"ADD SI,AX; MOV AL,[SI]", {0x01, 0xC6}, {0x8A, 0x04}, 1 + 1},
+      {"MOV SI,AX; MOV AL,[SI]", {0x8B, 0xF0}, {0x8A, 0x04}, 1 + 1},
+      {"MOV SI,imm; MOV AL,[SI]", {0xBE, 0x10, 0x00}, {0x8A, 0x04}, 1 + 1},
+      {"POP SI; MOV AL,[SI]", {0x5E}, {0x8A, 0x04}, 1 + 1},
+      {"XCHG AX,SI; MOV AL,[SI]", {0x96}, {0x8A, 0x04}, 1 + 1},
+      {"SHL SI,1; MOV AL,[SI]", {0xD1, 0xE6}, {0x8A, 0x04}, 1 + 1},
+      {"LEA SI,[BX]; MOV AL,[SI]", {0x8D, 0x37}, {0x8A, 0x04}, 1 + 1},
+      {"LODSB; MOV AL,[SI]", {0xAC}, {0x8A, 0x04}, 1 + 1},
+      {"MOVSB; MOV AL,[DI]", {0xA4}, {0x8A, 0x05}, 1 + 1},
+      {"MOV BL,imm; MOV AL,[BX]", {0xB3, 0x10}, {0x8A, 0x07}, 1 + 1},
+      {"MOV BH,AL; MOV AL,[BX]", {0x88, 0xC7}, {0x8A, 0x07}, 1 + 1},
+      {"MOV BP,SP; MOV AL,[BP+0]", {0x8B, 0xEC}, {0x8A, 0x46, 0x00}, 1 + 1},
+      {"POPA; MOV AL,[BX]", {0x61}, {0x8A, 0x07}, 1 + 1},
+      {"ADD SI,2; MOV [SI],AL", {0x83, 0xC6, 0x02}, {0x88, 0x04}, 1 + 1},
+      {"ADD BX,2; INC byte [BX]", {0x83, 0xC3, 0x02}, {0xFE, 0x07}, 3 + 1},
+      {"STOSB; MOV AL,[SI]: SI not written", {0xAA}, {0x8A, 0x04}, 1},
+      {"CMP SI,AX; MOV AL,[SI]: compared, not written", {0x39, 0xC6}, {0x8A, 0x04}, 1},
+      {"MOV AX,SI; MOV AL,[SI]: read, not written", {0x8B, 0xC6}, {0x8A, 0x04}, 1},
+      {"INC DI; MOV AL,[SI]", {0x47}, {0x8A, 0x04}, 1},
+      {"ADD SI,2; MOV AL,[disp]", {0x83, 0xC6, 0x02}, {0x8A, 0x06, 0x10, 0x00}, 1},
+      {"ADD SI,2; MOV AL,[BX+SI]: two registers", {0x83, 0xC6, 0x02}, {0x8A, 0x00}, 1 + 2},
+      {"ADD SI,2; LEA AX,[SI]: no access", {0x83, 0xC6, 0x02}, {0x8D, 0x04}, 1},
+      {"ADD SI,2; LEA AX,[BX+SI]", {0x83, 0xC6, 0x02}, {0x8D, 0x00}, 1 + 1},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    reg(WS_BX) = 0x0010;
+    reg(WS_SI) = 0x0020;
+    reg(WS_DI) = 0x0030;
+    load(c.before);
+    step();
+    load(c.reader);
+    EXPECT_EQ(step(), c.cost) << c.name;
+  }
+  // A register written before the instruction before does not wait.
+  SetUp();
+  load({0x46, 0x90, 0x8A, 0x04});  // INC SI; NOP; MOV AL,[SI]
+  step();
+  step();
+  EXPECT_EQ(step(), 1);
+}
+
+// An interrupt entry stands between an instruction and the handler's
+// first: that one does not wait for what the interrupted one wrote.
+TEST_F(CpuTest, AddressAfterAnInterruptEntryDoesNotWait) {
+  put16(0x40, 0x0200);
+  put16(0x42, kCS);
+  load_at(phys(kCS, 0x0200), {0x8A, 0x04});  // handler: MOV AL,[SI]
+  load({0x46});                              // INC SI
+  set_flags(kIF);
+  step();
+  ws_cpu_interrupt(0x40);
+  EXPECT_EQ(step(), 1);
 }

@@ -51,6 +51,7 @@ class CpuTest : public ::testing::Test {
   // it charged.
   static int step(int32_t budget = 1000) {
     ws_cpu_cycles = budget;
+    ++ws_cpu.stamp;
     uint8_t op = ws_mem_read8(phys(ws_cpu.sregs[WS_CS], ws_cpu.ip));
     ws_cpu.ip = uint16_t(ws_cpu.ip + 1);
     ws_cpu_op_table[op]();

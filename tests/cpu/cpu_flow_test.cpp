@@ -98,23 +98,23 @@ TEST_F(CpuTest, EnterBuildsFrames) {
 TEST_F(CpuTest, SoftwareInterruptFrameAndIret) {
   put16(0x10 * 4, 0x0400);
   put16(0x10 * 4 + 2, 0x5000);
-  set_flags(kIF | kTF | kZF);
+  set_flags(kTF | kZF);
   load({0xCD, 0x10});  // INT 0x10
-  EXPECT_EQ(step(), 42);
+  EXPECT_EQ(step(), 41);
   uint32_t s = stack_top();
   EXPECT_EQ(reg(WS_SP), kSP - 6);
   EXPECT_EQ(mem16(s), kIP + 2);
   EXPECT_EQ(mem16(s + 2), kCS);
-  EXPECT_EQ(mem16(s + 4), kWsCpuFlagsFixed | kIF | kTF | kZF);
+  EXPECT_EQ(mem16(s + 4), kWsCpuFlagsFixed | kTF | kZF);
   EXPECT_EQ(flags(), kWsCpuFlagsFixed | kZF);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x5000);
   EXPECT_EQ(ws_cpu.ip, 0x0400);
 
-  load({0xCF});  // IRET
-  EXPECT_EQ(step(), 10);
+  load({0xCF});  // IRET, first at its branch target: one cycle more
+  EXPECT_EQ(step(), 10 + 1);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], kCS);
   EXPECT_EQ(ws_cpu.ip, kIP + 2);
-  EXPECT_EQ(flags(), kWsCpuFlagsFixed | kIF | kTF | kZF);
+  EXPECT_EQ(flags(), kWsCpuFlagsFixed | kTF | kZF);
   EXPECT_EQ(reg(WS_SP), kSP);
 }
 
@@ -217,7 +217,7 @@ TEST_F(CpuTest, CallsAndReturns) {
 
   SetUp();
   load({0x9A, 0x34, 0x12, 0x78, 0x56});  // CALL 5678:1234
-  EXPECT_EQ(step(), 10);
+  EXPECT_EQ(step(), 9);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x5678);
   EXPECT_EQ(ws_cpu.ip, 0x1234);
   EXPECT_EQ(mem16(stack_top()), kIP + 5);
@@ -255,7 +255,7 @@ TEST_F(CpuTest, CallsAndReturns) {
   put16(phys(kDS, 0xFFFE), 0x0010);
   put16(phys(kDS, 0x0000), 0x0020);
   load({0xFF, 0x1F});
-  EXPECT_EQ(step(), 14);
+  EXPECT_EQ(step(), 13);
   EXPECT_EQ(ws_cpu.ip, 0x0010);
   EXPECT_EQ(ws_cpu.sregs[WS_CS], 0x0020);
   EXPECT_EQ(mem16(stack_top()), kIP + 2);
@@ -288,7 +288,7 @@ TEST_F(CpuTest, BoundChecksSignedAndTakesVector5) {
     reg(WS_SP) = kSP;
     reg(WS_AX) = c.v;
     load({0x62, 0x06, 0x10, 0x00});  // BOUND AX,[0x0010]
-    EXPECT_EQ(step(), c.out ? 53 : 14) << c.v;
+    EXPECT_EQ(step(), c.out ? 52 : 14) << c.v;
     EXPECT_EQ(ws_cpu.ip, c.out ? 0x0700 : kIP + 4) << c.v;
     if (c.out) {
       EXPECT_EQ(mem16(stack_top()), kIP + 4) << c.v;

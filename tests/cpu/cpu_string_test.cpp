@@ -107,8 +107,12 @@ TEST_F(StringTest, RepWithZeroCountOnlyCostsTheSetUp) {
   EXPECT_EQ(reg(WS_SI), 0x0010);
 }
 
+// However many prefixes, and on whichever side of the repeat prefix: the
+// last segment prefix is in force, and IP goes back to the first prefix.
 TEST_F(StringTest, SegmentPrefixOnEitherSideRewindsToTheFirstPrefix) {
-  const std::vector<uint8_t> forms[] = {{0x2E, 0xF3, 0xA4}, {0xF3, 0x2E, 0xA4}};
+  const std::vector<uint8_t> forms[] = {
+      {0x2E, 0xF3, 0xA4}, {0xF3, 0x2E, 0xA4}, {0xF3, 0x26, 0x26, 0x36, 0x3E, 0x26, 0x26, 0x26, 0x2E, 0xA4},
+      {0xF0, 0x26, 0xF3, 0x2E, 0x2E, 0x2E, 0xA4}};
   for (const auto& code : forms) {
     SetUp();
     for (int i = 0; i < 8; ++i) test_mem[phys(kCS, 0x10) + i] = uint8_t(0xC0 + i);

@@ -1,9 +1,8 @@
 // The console's timing loops run on the test bus: NOP, NOP, NOP, IN AL,DX,
 // the instruction under test and its glue, DEC CX, JNZ back (an even
 // address), 1000 times. Each row gives the horizontal-blank lines the loop
-// took on the hardware; a line is 256 cycles. The hardware's empty loop
-// takes one cycle more than the sum of its parts, which we leave out, so
-// each of our iterations is the hardware's figure less one.
+// took on the hardware; a line is 256 cycles, so an iteration takes the
+// whole number of cycles nearest lines x 256 / 1000.
 #include <cmath>
 #include <string>
 
@@ -14,6 +13,7 @@ namespace {
 constexpr uint16_t kHandlerCS = 0x0600;
 constexpr uint16_t kData = 0x0040;  // [disp16] operands: two words here
 constexpr uint16_t kCodeSeg = 0x1000;  // CpuTest::kCS, for far targets
+constexpr uint16_t kDataSeg = 0x2000;  // CpuTest::kDS, for LDS to keep
 constexpr uint16_t kLoopCount = 1000;
 
 struct TimingRow {
@@ -21,11 +21,15 @@ struct TimingRow {
   std::vector<uint8_t> body;  // at kIP + 4; branch targets in it are worked out by hand
   int lines;
   uint16_t data0 = 0x0007, data1 = 0x7FFF;
+  bool filler = true;  // the NOPs and IN AL,DX in front
 };
 
 // Body addresses start at 0x104; targets below are even.
 const TimingRow kRows[] = {
     {"empty loop", {}, 54},
+    {"DEC CX; JNZ alone", {}, 19, 0x0007, 0x7FFF, false},
+    // The hardware's DEC CX; NOP; NOP; JNZ: the same bytes and costs.
+    {"NOP; NOP; DEC CX; JNZ", {0x90, 0x90}, 31, 0x0007, 0x7FFF, false},
     {"NOP", {0x90}, 58},
     {"MOV AL,[disp]", {0xA0, 0x40, 0x00}, 58},
     {"MOV AL,[m]", {0x8A, 0x06, 0x40, 0x00}, 58},
@@ -41,6 +45,11 @@ const TimingRow kRows[] = {
     {"LES AX,[disp]", {0xC4, 0x06, 0x40, 0x00}, 78},
     {"LES AX,[BX+SI]", {0xC4, 0x00}, 82},
     {"LES register form", {0xC4, 0xC7}, 86},
+    {"LDS register form", {0xC5, 0xC7}, 86, 0x0007, kDataSeg},
+    {"LES register form on AX, just written by IN", {0xC4, 0xC0}, 86, 0x0000},
+    {"ADD SI,2; MOV AL,[SI]: SI written just before", {0x83, 0xC6, 0x02, 0x8A, 0x04}, 66},
+    {"ADD BX,2; MOV AL,[BX+SI]", {0x83, 0xC3, 0x02, 0x8A, 0x00}, 70},
+    {"ADD BX,2; LEA AX,[BX+SI]", {0x83, 0xC3, 0x02, 0x8D, 0x00}, 66},
     {"XCHG AX,BP", {0x95}, 66},
     {"XCHG AL,[m]", {0x86, 0x06, 0x40, 0x00}, 74},
     {"XLAT", {0xD7}, 74},
@@ -137,16 +146,20 @@ const TimingRow kRows[] = {
 
 class TimingTest : public CpuTest {
  protected:
-  // Runs the loop at kIP + odd and returns the cycles of one iteration.
-  double run_loop(const std::vector<uint8_t>& body, bool loop_insn = false, int odd = 0) {
+  // Runs the loop at kIP + odd, entered as the loop's own branch enters it,
+  // and returns the cycles of one iteration.
+  double run_loop(const std::vector<uint8_t>& body, bool loop_insn = false, int odd = 0, bool filler = true) {
     ws_cpu.ip = uint16_t(kIP + odd);
-    std::vector<uint8_t> code = {0x90, 0x90, 0x90, 0xEC};
+    std::vector<uint8_t> code;
+    if (filler) code = {0x90, 0x90, 0x90, 0xEC};
     code.insert(code.end(), body.begin(), body.end());
     if (!loop_insn) code.push_back(0x49);  // DEC CX
     code.push_back(loop_insn ? 0xE2 : 0x75);  // LOOP / JNZ
     code.push_back(uint8_t(-int(code.size()) - 1));
     load(code);
     const uint16_t end = uint16_t(ws_cpu.ip + code.size());
+    ws_cpu.branch_ip = ws_cpu.ip;
+    ws_cpu.window_end = uint32_t(ws_cpu.ip & 0xFFFE) + 4;
     reg(WS_CX) = kLoopCount;
     int64_t total = 0;
     for (int guard = 0; ws_cpu.ip != end && guard < 200000; ++guard) total += ws_cpu_run(1);
@@ -178,14 +191,15 @@ TEST_F(TimingTest, HardwareLoopsTakeTheirMeasuredLines) {
     SetUp();
     put16(phys(kDS, kData), row.data0);
     put16(phys(kDS, kData + 2), row.data1);
-    EXPECT_EQ(run_loop(row.body), hardware_cycles(row.lines) - 1) << row.name << " (" << row.lines << " lines)";
+    EXPECT_EQ(run_loop(row.body, false, 0, row.filler), hardware_cycles(row.lines))
+        << row.name << " (" << row.lines << " lines)";
   }
 }
 
 TEST_F(TimingTest, LoopAndOddTargets) {
-  EXPECT_EQ(run_loop({}, true), hardware_cycles(54) - 1) << "LOOP in place of DEC CX; JNZ";
+  EXPECT_EQ(run_loop({}, true), hardware_cycles(54)) << "LOOP in place of DEC CX; JNZ";
   SetUp();
-  EXPECT_EQ(run_loop({}, false, 1), hardware_cycles(58) - 1) << "branch target odd";
+  EXPECT_EQ(run_loop({}, false, 1), hardware_cycles(58)) << "branch target odd";
 }
 
 // PUSH AX (TF set in AH); POPF; NOP; the trap follows the NOP, and the
@@ -197,5 +211,44 @@ TEST_F(TimingTest, SingleStepTrapLoop) {
   load_at(phys(kHandlerCS, 0x0100),
           {0x83, 0xC4, 0x04, 0x5D, 0x81, 0xE5, 0xFF, 0xFE, 0x55, 0x83, 0xEC, 0x04, 0xCF});
   reg(WS_AX) = 0x0100;
-  EXPECT_EQ(run_loop({0x50, 0x9D, 0x90}), hardware_cycles(261) - 1);
+  EXPECT_EQ(run_loop({0x50, 0x9D, 0x90}), hardware_cycles(261));
+}
+
+// NOP; STI; MOV AL,0 with the controller requesting all along: the request
+// is taken after the MOV, and the handler clears IF in the stacked flags:
+// ADD SP,4; POP AX; AND AH,FD; PUSH AX; SUB SP,4; IRET (15 cycles).
+TEST_F(TimingTest, HardwareInterruptLoop) {
+  put16(0x20 * 4, 0x0200);
+  put16(0x20 * 4 + 2, kHandlerCS);
+  load_at(phys(kHandlerCS, 0x0200),
+          {0x83, 0xC4, 0x04, 0x58, 0x80, 0xE4, 0xFD, 0x50, 0x83, 0xEC, 0x04, 0xCF});
+  ws_irq.request = 1;
+  ws_irq.vector = 0x20;
+  EXPECT_EQ(run_loop({0x90, 0xFB, 0xB0, 0x00}), hardware_cycles(293));
+}
+
+// The window's cycle is charged by the time a port access can see the
+// count: JMP short to an even or odd target, NOPs, then IN AL,imm, whose
+// second byte is past the window or not.
+TEST_F(CpuTest, FetchWindowCycleIsCountedBeforeAPortAccess) {
+  const struct { const char* name; uint8_t jump; int nops; int used_at_in; } cases[] = {
+      {"IN inside the window", 0x02, 2, 4 + 2},
+      {"IN's operand past it", 0x02, 3, 4 + 3 + 1},
+      {"odd target: one byte less", 0x03, 2, 4 + 1 + 2 + 1},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    std::vector<uint8_t> code = {0xEB, c.jump};
+    code.resize(code.size() + c.jump, 0xCC);
+    code.insert(code.end(), size_t(c.nops), 0x90);
+    code.push_back(0xE4);  // IN AL,0x10
+    code.push_back(0x10);
+    load(code);
+    test_bus_logging = true;
+    ws_cpu_run(100);
+    int used = -1;
+    for (const BusEvent& e : test_bus_log)
+      if (e.kind == 'i') used = 100 - e.cycles;
+    EXPECT_EQ(used, c.used_at_in) << c.name;
+  }
 }

@@ -1,4 +1,4 @@
-// The four bus calls of the CPU on a flat 1 MiB memory (addresses wrap at
+// The five bus calls of the CPU on a flat 1 MiB memory (addresses wrap at
 // 20 bits) and a 256-byte port array (port numbers use their low 8 bits).
 #include "test_bus.h"
 
@@ -21,7 +21,7 @@ void test_bus_reset() {
 }
 
 static void record(char kind, uint32_t address, uint8_t value) {
-  if (test_bus_logging) test_bus_log.push_back({kind, address, value});
+  if (test_bus_logging) test_bus_log.push_back({kind, address, value, ws_cpu_cycles});
 }
 
 // Every page null: each access reaches the functions below and is logged.
@@ -33,6 +33,9 @@ uint8_t ws_mem_read8_slow(uint32_t address) {
   record('r', address, v);
   return v;
 }
+
+// Every access answers in one cycle.
+int32_t ws_mem_wait_cycles(uint32_t, int) { return 0; }
 
 void ws_mem_write8_slow(uint32_t address, uint8_t value) {
   test_mem[address & 0xFFFFF] = value;

@@ -8,6 +8,7 @@ struct BusEvent {
   char kind;        // 'r' read, 'w' write, 'i' port in, 'o' port out
   uint32_t address; // as the CPU passed it
   uint8_t value;
+  int32_t cycles;   // ws_cpu_cycles then: what is left of the run
 };
 
 extern uint8_t test_mem[0x100000];

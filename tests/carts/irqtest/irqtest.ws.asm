@@ -112,7 +112,11 @@ start:
     in al, IO_INT_LATCH
     xor ah, ah
     result 5, ax
+    ; One instruction runs after STI and after each IRET before the next
+    ; request is taken: a NOP for each of the three.
     sti
+    nop
+    nop
     nop
     cli
     mov ax, [LOG]
