@@ -6,11 +6,11 @@
 #        fuzz/run.sh --build      (every target, then exit)
 # ZEB_FUZZ_SKIP_BUILD=1 runs what is built already (tools/fuzz_campaign.sh
 # builds once and runs two targets at a time).
-# TARGET: cartridge, cpu, image, text, link, state, battery, config. Built in
+# TARGET: cartridge, cpu, image, text, link, state, battery, config, archive. Built in
 # build/fuzz with clang-14.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-TARGETS="cartridge cpu image text link state battery config"
+TARGETS="cartridge cpu image text link state battery config archive"
 if [ "${1:-}" = --list ]; then echo $TARGETS; exit 0; fi
 BUILD="$ROOT/build/fuzz"
 configure() {
