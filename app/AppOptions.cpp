@@ -120,6 +120,17 @@ void AppOptions::Register(CommandLine* commandLine) {
                      "                        its ratio to the console's 75.47 per second and peak memory",
                      NumberOption(1, INT64_C(1) << 40, [this](int64_t n) { benchmark = n; }));
     RegisterSaveOptions(commandLine, &saveDir, &stateDir);
+    commandLine->Add("log", "FILE",
+                     "the log (default $XDG_STATE_HOME/zebwin/log.zeblog,\n"
+                     "                        else ~/.local/state/zebwin/log.zeblog)",
+                     [this](const char* value, std::string* error) {
+                         if (!*value || std::string(value).size() > 255) {
+                             *error = "the log path must have 1 to 255 characters";
+                             return false;
+                         }
+                         logPath = value;
+                         return true;
+                     });
     audio.Register(commandLine);
     play.Register(commandLine);
     timeline.Register(commandLine);

@@ -145,6 +145,31 @@ std::string WriteScreenshot(const std::string& folder, const std::string& name, 
     return path;
 }
 
+std::vector<std::string> WrapMessage(const std::string& text, size_t columns) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t take = text.size() - pos;
+        if (take > columns) {
+            take = columns;
+            const size_t space = text.rfind(' ', pos + columns);
+            if (space != std::string::npos && space > pos + columns / 2) take = space - pos;
+        }
+        lines.push_back(text.substr(pos, take));
+        pos += take;
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+    }
+    return lines;
+}
+
+void DrawMessageLines(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y, bool upward,
+                      int32_t x) {
+    const std::vector<std::string> lines = WrapMessage(text);
+    const int32_t first = upward ? y - 12 * (static_cast<int32_t>(lines.size()) - 1) : y;
+    for (size_t i = 0; i < lines.size(); ++i)
+        DrawMessageLine(draw, display, lines[i], first + 12 * static_cast<int32_t>(i), x);
+}
+
 void DrawMessageLine(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y, int32_t x) {
     if (text.empty() || !draw || !display) return;
     static const RGB565 kBar = MakeRgb565(0, 0, 0);

@@ -155,7 +155,7 @@ EMSCRIPTEN_KEEPALIVE void zeb_web_open(const char* path) {
 // The page is going away or out of sight: battery memory to its file now,
 // and everything into the browser's storage.
 EMSCRIPTEN_KEEPALIVE void zeb_web_flush() {
-    if (s_run.running && App()) App()->Saves().Reset();
+    if (s_run.running && App()) App()->Saves().Flush();
     zeb_web_store(0);
 }
 

@@ -77,10 +77,10 @@ const keys = {
   F7: ['F7', 'F7', 118],
   Digit9: ['9', 'Digit9', 57],
 };
-async function tap(page, name) {
+async function tap(page, name, ms = 100) {
   const [key, code, vk] = keys[name];
   await page.key('keyDown', code, key, vk);
-  await new Promise((r) => setTimeout(r, 100));
+  await new Promise((r) => setTimeout(r, ms));
   await page.key('keyUp', code, key, vk);
 }
 
@@ -181,7 +181,11 @@ describe('one browser', () => {
     await page.key('keyDown', 'ArrowRight', 'ArrowRight', 39);
     await untilCanvas(page, (c) => findBall(c).x > 175, 'the ball to move away from its start');
     await page.key('keyUp', 'ArrowRight', 'ArrowRight', 39);
+    // A short press of 9 is taken for a slip: the reset needs it held.
     await tap(page, 'Digit9');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.notEqual(await page.eval("document.getElementById('status').textContent"), 'demo.ws: console reset');
+    await tap(page, 'Digit9', 1500);
     await page.until(statusIs('demo.ws: console reset'), 'the reset');
     await untilCanvas(page, atStart, 'the ball back at its start');
   });
