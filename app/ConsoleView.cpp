@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "Draw2D.h"
@@ -42,10 +42,20 @@ std::string PicturesFromUserDirs() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base = config && *config == '/' ? config : (home ? std::string(home) + "/.config" : "");
     if (base.empty()) return "";
-    std::ifstream in(base + "/user-dirs.dirs");
-    std::string line;
+    // stdio rather than iostreams: the web build is smaller without them.
+    std::string text;
+    if (std::FILE* in = std::fopen((base + "/user-dirs.dirs").c_str(), "rb")) {
+        char chunk[4096];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, got);
+        std::fclose(in);
+    }
     const std::string key = "XDG_PICTURES_DIR=\"";
-    while (std::getline(in, line)) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
         if (line.compare(0, key.size(), key) != 0) continue;
         std::string value = line.substr(key.size());
         const size_t quote = value.find('"');

@@ -133,6 +133,7 @@ std::string SaveSession::StatePath(int slot) const { return stateDir_ + "/" + na
 void SaveSession::Say(const std::string& text, int frames) {
     message_ = text;
     messageFrames_ = frames;
+    messageCount_++;
 }
 
 bool SaveSession::SaveState() {
@@ -146,6 +147,7 @@ bool SaveSession::SaveState() {
                 label + " not saved: " + error);
         return false;
     }
+    statesSaved_++;
     Say(label + " saved");
     return true;
 }

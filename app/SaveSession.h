@@ -58,6 +58,11 @@ public:
     void PickSlot(int slot);
     int Slot() const { return slot_; }
     const std::string& Message() const { return message_; }
+    // Files written (battery, EEPROM, states) and lines said so far: a host
+    // that keeps the files elsewhere too (the web page's browser storage)
+    // copies them when the count changes.
+    int FilesWritten() const { return battery_.Writes() + console_.Writes() + statesSaved_; }
+    uint32_t MessageCount() const { return messageCount_; }
     std::string BatteryPath() const { return battery_.Path(); }
     std::string ConsolePath() const { return console_.Path(); }
     std::string StatePath(int slot) const;
@@ -84,5 +89,7 @@ private:
     bool held_[4] = {};
     std::string message_;
     int messageFrames_ = 0;
+    uint32_t messageCount_ = 0;
+    int statesSaved_ = 0;
     std::string refuseLoads_;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs each once.
-# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|rewind|app|libretro|saves
+# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|rewind|app|libretro|saves|web
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/tools/deps.sh"
@@ -45,4 +45,9 @@ fi
 if run saves; then
   echo "== a busy game's 512 KiB battery memory: each frame's cost and the write's, on the real clock"
   "$BUILD/bench/saves/bench_saves" 30
+fi
+if run web; then
+  echo "== the web page in headless Chromium: navigation to the demo's first picture"
+  "$ROOT/web.sh" >/dev/null
+  node "$ROOT/bench/web/startup.mjs" "$ROOT/build/web"
 fi

@@ -246,10 +246,19 @@ void BatteryFile::StartWrite() {
     job.bytes.assign(seen_.begin(), seen_.end());
     pending_ = false;
     stillFrames_ = 0;
-    inFlight_ = std::async(std::launch::async, [path = path_, job = std::move(job)]() mutable {
+    auto write = [path = path_, job = std::move(job)]() mutable {
         job.ok = WriteFileAtomic(path, job.bytes.data(), job.bytes.size(), &job.error);
         return std::move(job);
-    });
+    };
+#ifdef __EMSCRIPTEN__
+    // The page has no threads; its files live in memory until the page
+    // stores them, so the write costs the frame little.
+    std::promise<Job> done;
+    done.set_value(write());
+    inFlight_ = done.get_future();
+#else
+    inFlight_ = std::async(std::launch::async, std::move(write));
+#endif
 }
 
 bool BatteryFile::Collect(bool block, uint32_t nowUs, std::string* message) {
