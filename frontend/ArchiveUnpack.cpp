@@ -12,9 +12,19 @@ namespace {
 
 using ArchivePtr = std::unique_ptr<archive, int (*)(archive*)>;
 
+// Text from the archive (libarchive's reasons end in a newline, member names
+// may hold anything) shown within one line.
+std::string OneLine(const std::string& text) {
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return line;
+}
+
 std::string Damaged(const std::string& name, archive* a) {
     const char* why = archive_error_string(a);
-    return name + ": damaged archive" + (why ? std::string(" (") + why + ")" : std::string());
+    return name + ": damaged archive" + (why ? " (" + OneLine(why) + ")" : std::string());
 }
 
 std::string TooLarge(const std::string& name, const std::string& member) {
@@ -47,7 +57,7 @@ bool Unpack(archive* a, const std::string& name, CartridgeImage* out, std::strin
         const std::string entryName = gz ? gzMember : path ? std::string(path) : std::string();
         if (archive_entry_filetype(entry) != AE_IFREG || !IsCartridgeName(entryName)) continue;
         if (++count > 1) continue;  // only counted: the first one plays
-        member = entryName;
+        member = OneLine(entryName);
         if (archive_entry_size_is_set(entry) && uint64_t(archive_entry_size(entry)) > kMaxCartridgeMember) {
             *error = TooLarge(name, member);
             return false;
