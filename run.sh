@@ -2,7 +2,7 @@
 # Installs what is missing, builds the Release program and starts it.
 # Usage: ./run.sh [options] [cartridge]
 # The program runs in build/release/run, where the build puts the demo
-# cartridge at GAME/WSC/0171.ws and where log.zeblog is written.
+# cartridge at GAME/WSC/0171.ws; its log goes there too (--log).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$ROOT/tools/deps.sh"
@@ -21,9 +21,9 @@ for a in "$@"; do
   if [ "$expect" = path ]; then args+=("$(realpath -m -- "$a")"); expect=""; continue; fi
   if [ "$expect" = value ]; then args+=("$a"); expect=""; continue; fi
   case "$a" in
-    --screenshot|--wav|--save-dir|--state-dir) args+=("$a"); expect=path ;;
+    --screenshot|--wav|--save-dir|--state-dir|--log) args+=("$a"); expect=path ;;
     --frames|--fps|--scale|--keys|--benchmark|--volume|--rotate|--input) args+=("$a"); expect=value ;;
-    --screenshot=*|--wav=*|--save-dir=*|--state-dir=*) args+=("${a%%=*}=$(realpath -m -- "${a#*=}")") ;;
+    --screenshot=*|--wav=*|--save-dir=*|--state-dir=*|--log=*) args+=("${a%%=*}=$(realpath -m -- "${a#*=}")") ;;
     -*) args+=("$a") ;;
     *) args+=("$(realpath -m -- "$a")") ;;
   esac
@@ -31,4 +31,5 @@ done
 
 mkdir -p "$BUILD/run"
 cd "$BUILD/run"
-exec "$BUILD/app/zebwin" "${args[@]+"${args[@]}"}"
+# The run folder's log; a --log of the user's comes later and wins.
+exec "$BUILD/app/zebwin" --log "$BUILD/run/log.zeblog" "${args[@]+"${args[@]}"}"

@@ -127,6 +127,17 @@ void AppOptions::Register(CommandLine* commandLine) {
                          return true;
                      });
     RegisterSaveOptions(commandLine, &saveDir, &stateDir);
+    commandLine->Add("log", "FILE",
+                     "the log (default $XDG_STATE_HOME/zebwin/log.zeblog,\n"
+                     "                        else ~/.local/state/zebwin/log.zeblog)",
+                     [this](const char* value, std::string* error) {
+                         if (!*value || std::string(value).size() > 255) {
+                             *error = "the log path must have 1 to 255 characters";
+                             return false;
+                         }
+                         logPath = value;
+                         return true;
+                     });
     audio.Register(commandLine);
     play.Register(commandLine);
     timeline.Register(commandLine);

@@ -30,6 +30,7 @@ struct AppOptions {
     PlayOptions play;
     std::string saveDir;    // empty: the default save folder
     std::string stateDir;   // empty: the save folder
+    std::string logPath;    // empty: DefaultLogPath()
     AudioOptions audio;
     TimelineOptions timeline;
     LinkOptions link;

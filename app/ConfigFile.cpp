@@ -1,10 +1,7 @@
 #include "ConfigFile.h"
 
-#include <ini.h>
-
 #include <cstdio>
 
-#include "InputMap.h"
 #include "Timeline.h"
 #include "ws.h"
 
@@ -24,8 +21,9 @@ bool ParseYesNo(const std::string& text, int* out) {
     return true;
 }
 
-// Why the setting is refused, or empty.
-std::string Set(IniSettings* s, const std::string& name, const std::string& value) {
+}  // namespace
+
+std::string ApplySetting(IniSettings* s, const std::string& name, const std::string& value) {
     using OwnerParse = bool (*)(const std::string&, OwnerProfile*, std::string*);
     static const struct {
         const char* name;
@@ -58,60 +56,6 @@ std::string Set(IniSettings* s, const std::string& name, const std::string& valu
     return ParseYesNo(value, flag) ? "" : name + ": '" + value + "' is not yes or no";
 }
 
-// The reader hands inih one line at a time, so the handler knows the line
-// it is called for. A line too long for inih's buffer is cut, so that
-// inih's own line count stays the file's.
-struct Reader {
-    const std::string* text;
-    size_t pos = 0;
-    int line = 0;
-    InputMap* map;
-    IniSettings* settings;
-    std::vector<std::string>* problems;
-};
-
-char* ReadLine(char* out, int size, void* stream) {
-    Reader* r = static_cast<Reader*>(stream);
-    if (r->pos >= r->text->size() || size < 2) return nullptr;
-    size_t n = 0;
-    bool ended = false, cut = false;
-    while (r->pos < r->text->size()) {
-        const char c = (*r->text)[r->pos++];
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        if (n + 2 < static_cast<size_t>(size)) out[n++] = c;
-        else cut = true;
-    }
-    if (ended) out[n++] = '\n';
-    out[n] = '\0';
-    r->line++;
-    if (cut && r->problems)
-        r->problems->push_back(std::to_string(r->line) + ": longer than " + std::to_string(size - 2) +
-                               " characters; the rest is ignored");
-    return out;
-}
-
-// The link cable's keys, read by LinkOptions (in [settings] or before the
-// first section).
-bool IsLinkSetting(const std::string& name) { return name == "link_listen" || name == "link" || name == "link_delay"; }
-
-int Handle(void* user, const char* section, const char* name, const char* value) {
-    Reader* r = static_cast<Reader*>(user);
-    const std::string sec = section;
-    std::string why;
-    if (!value) why = std::string("'") + name + "' has no value (expected NAME = VALUE)";
-    else if ((sec.empty() || sec == "settings") && IsLinkSetting(name)) return 1;
-    else if (sec == "keyboard" || sec == "controller") why = r->map->Bind(sec == "controller", name, value);
-    else if (sec == "settings") why = Set(r->settings, name, value);
-    else why = "section [" + sec + "] is not [keyboard], [controller] or [settings]";
-    if (!why.empty() && r->problems) r->problems->push_back(std::to_string(r->line) + ": " + why);
-    return 1;
-}
-
-}  // namespace
-
 bool ParseModelName(const std::string& text, int* model) {
     const std::string v = Lower(text);
     if (v == "color" || v == "colour") *model = WS_MODEL_COLOR;
@@ -119,28 +63,6 @@ bool ParseModelName(const std::string& text, int* model) {
     else if (v == "auto") *model = WS_MODEL_AUTO;
     else return false;
     return true;
-}
-
-void LoadConfigText(const std::string& text, InputMap* map, IniSettings* settings,
-                    std::vector<std::string>* problems) {
-    Reader reader;
-    reader.text = &text;
-    reader.map = map;
-    reader.settings = settings;
-    reader.problems = problems;
-    // Lines without '=' reach the handler, which reports them by number.
-    const bool noValue = ini_allow_no_value;
-    ini_allow_no_value = true;
-    const int first = ini_parse_stream(ReadLine, &reader, Handle, &reader);
-    ini_allow_no_value = noValue;
-    // What inih itself refuses (a broken section line) is reported by its
-    // number; the handler has not seen it.
-    if (first > 0 && problems) {
-        bool seen = false;
-        const std::string prefix = std::to_string(first) + ": ";
-        for (const std::string& p : *problems) seen = seen || p.compare(0, prefix.size(), prefix) == 0;
-        if (!seen) problems->push_back(prefix + "not a [section] or NAME = VALUE line");
-    }
 }
 
 void LoadConfigFile(const std::string& path, InputMap* map, IniSettings* settings,

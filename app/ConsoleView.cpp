@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "Draw2D.h"
@@ -42,10 +42,20 @@ std::string PicturesFromUserDirs() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base = config && *config == '/' ? config : (home ? std::string(home) + "/.config" : "");
     if (base.empty()) return "";
-    std::ifstream in(base + "/user-dirs.dirs");
-    std::string line;
+    // stdio rather than iostreams: the web build is smaller without them.
+    std::string text;
+    if (std::FILE* in = std::fopen((base + "/user-dirs.dirs").c_str(), "rb")) {
+        char chunk[4096];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, got);
+        std::fclose(in);
+    }
     const std::string key = "XDG_PICTURES_DIR=\"";
-    while (std::getline(in, line)) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
         if (line.compare(0, key.size(), key) != 0) continue;
         std::string value = line.substr(key.size());
         const size_t quote = value.find('"');
@@ -133,6 +143,31 @@ std::string WriteScreenshot(const std::string& folder, const std::string& name, 
     TurnedPicture(rgb565, turn, pixels.data(), &w, &h);
     if (!HostPng::Write(path.c_str(), pixels.data(), w, h, error)) return "";
     return path;
+}
+
+std::vector<std::string> WrapMessage(const std::string& text, size_t columns) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t take = text.size() - pos;
+        if (take > columns) {
+            take = columns;
+            const size_t space = text.rfind(' ', pos + columns);
+            if (space != std::string::npos && space > pos + columns / 2) take = space - pos;
+        }
+        lines.push_back(text.substr(pos, take));
+        pos += take;
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+    }
+    return lines;
+}
+
+void DrawMessageLines(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y, bool upward,
+                      int32_t x) {
+    const std::vector<std::string> lines = WrapMessage(text);
+    const int32_t first = upward ? y - 12 * (static_cast<int32_t>(lines.size()) - 1) : y;
+    for (size_t i = 0; i < lines.size(); ++i)
+        DrawMessageLine(draw, display, lines[i], first + 12 * static_cast<int32_t>(i), x);
 }
 
 void DrawMessageLine(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y, int32_t x) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Orientation.h"
 #include "Rect.h"
@@ -26,6 +27,12 @@ Rect ActualSizeArea(int width, int height, ViewTurn turn);
 // The text layer is OR-ed over the picture: a dark bar keeps it readable
 // over a light game.
 void DrawMessageLine(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y, int32_t x = 0);
+// A message too long for one line of the 320-pixel screen, in lines of at
+// most `columns` characters broken at spaces where one is near.
+std::vector<std::string> WrapMessage(const std::string& text, size_t columns = 52);
+// Drawn from row y down, or with its last line at row y when `upward`.
+void DrawMessageLines(Draw2D* draw, HostDisplayHandle* display, const std::string& text, int32_t y, bool upward,
+                      int32_t x = 0);
 
 // The picture at its own size, turned: 224 x 144, or 144 x 224 when turned
 // a quarter; 0x00RRGGBB, top row first.

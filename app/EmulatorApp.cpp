@@ -45,8 +45,13 @@ std::string HostPath(const char* enginePath) {
 
 }  // namespace
 
+std::string CartridgeFileName(const char* enginePath) {
+    const std::string path = enginePath ? enginePath : "";
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
 EmulatorApp::EmulatorApp(const HostContext& context) : Engine(context) {
-    LogOpen();
+    if (!LogOpen() && *LogPath()) std::fprintf(stderr, "zebwin: cannot write the log %s; playing without it\n", LogPath());
     LogPrint("INICIANDO....\n");
     draw->Clear(255, 255, 255);
     started = 0;
@@ -93,11 +98,14 @@ int EmulatorApp::Init() {
         // through LoadFailed, a nonzero exit code.
         LogPrint("Error: cannot load %s\n", romPath);
         const bool builtIn = std::strcmp(romPath, kBuiltInRom) == 0;
-        std::fprintf(stderr, "zebwin: cannot load cartridge %s: %s%s\n", romPath, why.c_str(),
-                     builtIn ? " (no cartridge was named: ./run.sh plays the demo, or run zebwin GAME.ws)" : "");
+        ReportLoadFailure(romPath, why,
+                          builtIn ? " (no cartridge was named: ./run.sh plays the demo, or run zebwin GAME.ws)" : "");
         loadFailed = true;
-        Quit();
-        os_quit(1);  // the quit message carries the failure out as the exit code
+        // A player started from the desktop sees why before the window goes.
+        if (HostUi::Backend() == HostBackend::Headless) {
+            Quit();
+            os_quit(1);  // the quit message carries the failure out as the exit code
+        }
         return 0;
     }
     LogPrint("ws_init rom:  %s \n", romPath);
@@ -113,6 +121,12 @@ int EmulatorApp::Init() {
         os_quit(1);
     }
     return 0;
+}
+
+void EmulatorApp::ReportLoadFailure(const char* path, const std::string& why, const char* hint) {
+    std::fprintf(stderr, "zebwin: cannot load cartridge %s: %s%s\n", path, why.c_str(), hint);
+    LogPrint("cannot load cartridge %s: %s\n", path, why.c_str());
+    Message("cannot load " + CartridgeFileName(path) + ": " + why, kProblemMessageUs);
 }
 
 bool EmulatorApp::ReadCartridge(const char* path, CartridgeImage* image, std::string* why) {
@@ -184,9 +198,21 @@ void EmulatorApp::StartMachine() {
 void EmulatorApp::RunFrames() { RunFramesAt(os_time_us()); }
 
 void EmulatorApp::RunFramesAt(uint32_t now) {
-    if (!started) return;
+    if (!started) {
+        if (loadFailed && !quitting && MessageAt(now).empty()) {
+            quitting = true;
+            Quit();
+            os_quit(1);
+        }
+        return;
+    }
+    if (quitting) return;
+    updateUs = now;
     SoundKeys();
     PollHotKeys();
+    QuitKey(now);
+    if (quitting) return;
+    buttonsSeen |= HeldButtons();
     if (link.Enabled()) {
         link.Poll();
         ShowLinkNews();
@@ -253,7 +279,8 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
         return;
     }
 
-    // Buttons held now act in this update's frames.
+    // Buttons held now act in this update's frames; one let go since the
+    // last read, in the first of them.
     ReadButtons();
     RunBatch(run, now);
     SoundCheck();
@@ -282,17 +309,24 @@ void EmulatorApp::RunConsoleFrame(int render) {
     link.AfterFrame();
     HashFrame();
     consoleFramesRun++;
-    saves.Frame();
+    saves.Frame(updateUs);
 }
 
 static_assert(static_cast<int>(Action::X1) == WS_BUTTON_X1 && static_cast<int>(Action::Start) == WS_BUTTON_START &&
                   static_cast<int>(Action::Y1) == WS_BUTTON_Y1 && kConsoleActionCount == WS_BUTTON_COUNT,
               "the console's actions are numbered as its buttons");
 
-void EmulatorApp::ReadButtons() {
+uint32_t EmulatorApp::HeldButtons() const {
     uint32_t buttons = 0;
     for (int i = 0; i < kConsoleActionCount; ++i)
         if (inputMap.Held(*input, static_cast<Action>(i))) buttons |= 1u << i;
+    return vertical ? VerticalButtons(buttons) : buttons;
+}
+
+void EmulatorApp::ReadButtons() {
+    buttonsHeld = HeldButtons();
+    const uint32_t buttons = buttonsHeld | buttonsSeen;
+    buttonsSeen = 0;
     if (input->IsKeyHeld(KEY_3)) {
         StepCyclesPerLine(+10);
         LogPrint("KeyClick KEY_3 - X _______ ws_cyclesByLine= %i \n", static_cast<int>(ws_cyclesByLine));
@@ -308,13 +342,7 @@ void EmulatorApp::ReadButtons() {
         ConvertFrame();
         viewChanged = true;
     }
-    if (input->IsKeyHeld(KEY_9)) {
-        saves.Reset();
-        ws_reset();
-        RestartTimeline();
-        Quit();
-    }
-    ws_set_buttons(vertical ? VerticalButtons(buttons) : buttons);
+    ws_set_buttons(buttons);
     if (input->IsKeyHeld(KEY_OK) && !UnboundEnterKeyHeld()) LogPrint("KeyClick KEY_OK \n");
     if (input->IsKeyHeld(KEY_2)) LogPrint("KeyClick KEY_2 \n");
     if (input->IsKeyHeld(KEY_5)) LogPrint("KeyClick KEY_5 \n");

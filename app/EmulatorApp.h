@@ -29,12 +29,18 @@ constexpr uint32_t kConsoleFrameUs =
 constexpr int kMaxFramesPerUpdate = 10;
 // Console frames per owed frame while fast-forward is held.
 constexpr int kFastForwardSpeed = 8;
-// How long an on-screen message stays.
+// How long an on-screen message stays; a problem stays longer.
 constexpr uint32_t kMessageUs = 2000000;
+constexpr uint32_t kProblemMessageUs = 5000000;
+// The quit key acts once held this long, so a slip onto it ends nothing.
+constexpr uint32_t kQuitHoldUs = 1000000;
 // The range keys 3 and 4 move the CPU's cycles per line in: from the
 // fewest the driver runs to four times the console's 256.
 constexpr int kMinCyclesPerLine = 16;
 constexpr int kMaxCyclesPerLine = 1024;
+
+// The file's name without its folders (either separator).
+std::string CartridgeFileName(const char* enginePath);
 
 // The engine's application: loads a cartridge, runs the machine in real
 // time and shows its picture scaled into the whole screen.
@@ -138,6 +144,9 @@ private:
     void SoundKeys();
     void SoundCheck();
     void StopSound();
+    // A cartridge that did not load: one line on stderr (ending with hint),
+    // one in the log, and the reason (why) in the window.
+    void ReportLoadFailure(const char* path, const std::string& why, const char* hint);
     // zebwin.ini's key map and settings, its problems told.
     void LoadConfig();
     // The cartridge file (an archive's first cartridge); false with why.
@@ -152,6 +161,10 @@ private:
     // The key map, the picture's turn and pausing for a new cartridge.
     void StartPlay(bool atStart);
     void PollHotKeys();
+    // The quit key 9, held: the saves as the game left them, then quit.
+    void QuitKey(uint32_t now);
+    // The console buttons the player holds now, turned for a vertical game.
+    uint32_t HeldButtons() const;
     // Timeline.cpp: the options at a cartridge's start, the rewind key, and
     // an update's frames run forward (and ahead) or backward.
     void StartTimeline();
@@ -167,7 +180,7 @@ private:
     bool IntegerScale() const;
     // Keys 3 and 4: the CPU's cycles per line, kept in range and shown.
     void StepCyclesPerLine(int step);
-    void Message(const std::string& text);
+    void Message(const std::string& text, uint32_t durationUs = kMessageUs);
     void TakeScreenshot();
     void SetPaused(bool on, const char* why);
     bool UnboundEnterKeyHeld() const;
@@ -225,6 +238,16 @@ private:
     uint32_t padsSeen = 0;
     std::string message;
     uint32_t messageAt = 0;
+    uint32_t messageUs = kMessageUs;
+    // The player's clock at this update, for the saves.
+    uint32_t updateUs = 0;
+    // Buttons seen held at some update since the last read: a press and
+    // release between two reads still counts for one console frame.
+    uint32_t buttonsSeen = 0;
+    uint32_t buttonsHeld = 0;
+    bool quitHeld = false;
+    uint32_t quitHeldSince = 0;
+    bool quitting = false;
     SaveSession saves;
     AudioOptions* audioOptions = nullptr;
     AudioSync audioSync;

@@ -15,16 +15,6 @@
 #include "os_sys.h"
 #include "ws.h"
 
-namespace {
-
-// The file's name without its folders.
-std::string FileName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
 void EmulatorApp::LoadConfig() {
     settings = IniSettings();
     if (configPath.empty()) return;
@@ -47,23 +37,44 @@ void EmulatorApp::StartPlay(bool atStart) {
     if (atStart && play.fullscreen) HostUi::SetFullscreen(HostEntry::mainWindow, true);
 }
 
-void EmulatorApp::Message(const std::string& text) {
+void EmulatorApp::Message(const std::string& text, uint32_t durationUs) {
     message = text;
     messageAt = os_time_us();
+    messageUs = durationUs;
 }
 
 std::string EmulatorApp::MessageAt(uint32_t nowUs) const {
-    if (!message.empty() && nowUs - messageAt < kMessageUs) return message;
+    if (!message.empty() && nowUs - messageAt < messageUs) return message;
     return paused ? "paused" : "";
 }
 
 // Every present, so that the lines stay while no new frame is drawn. With
 // whole multiples the window shows the picture's own area only.
 void EmulatorApp::Render() {
-    if (!started) return;
+    // A cartridge that did not load at start: its reason, on the white screen.
+    if (!started && !loadFailed) return;
     const Rect area = IntegerScale() ? ActualSizeArea(width, height, turn) : Rect{0, 0, width, height};
-    saves.Draw(draw, display, area.top, area.left);
-    DrawMessageLine(draw, display, MessageAt(os_time_us()), area.bottom - 14, area.left);
+    if (started) saves.Draw(draw, display, area.top, area.left);
+    DrawMessageLines(draw, display, MessageAt(os_time_us()), area.bottom - 14, true, area.left);
+}
+
+void EmulatorApp::QuitKey(uint32_t now) {
+    if (!input->IsKeyHeld(KEY_9)) {
+        quitHeld = false;
+        return;
+    }
+    if (!quitHeld) {
+        quitHeld = true;
+        quitHeldSince = now;
+        Message("hold 9 to quit");
+        return;
+    }
+    if (now - quitHeldSince < kQuitHoldUs) return;
+    // Saved as the game left its memory: nothing after the reset is.
+    saves.Exit();
+    ws_reset();
+    quitting = true;
+    Quit();
 }
 
 void EmulatorApp::SetPaused(bool on, const char* why) {
@@ -85,24 +96,26 @@ void EmulatorApp::FocusChanged(bool focused) {
 }
 
 void EmulatorApp::FileDropped(const char* path) {
-    if (!path || !*path) return;
+    if (!path || !*path || quitting) return;
     CartridgeImage image;
     std::string why;
     if (!ReadCartridge(path, &image, &why)) {
-        // The running game goes on untouched.
+        // The running game goes on untouched, its saves with it.
         LogPrint("Error: cannot load %s\n", path);
-        std::fprintf(stderr, "zebwin: cannot load cartridge %s: %s\n", path, why.c_str());
-        Message("cannot load " + FileName(path) + ": " + why);
+        ReportLoadFailure(path, why, "");
         return;
     }
-    saves.Exit();  // the running game's battery memory goes to its file first
+    // The running game's memories go to its own files first, as they are.
+    saves.Flush();
     LoadConfig();
     if (!PowerOn(image, path, &why)) {
-        // Nothing of the machine changed: the game goes on, still saved.
-        saves.Start(romPath);
-        Message("cannot load " + FileName(path) + ": " + why);
+        // Nothing of the machine changed: the game goes on, its saves with it.
+        ReportLoadFailure(path, why, "");
         return;
     }
+    // The machine's memories are the new game's now: nothing more goes to
+    // the old game's files.
+    saves.Close();
     droppedRom = path;
     romPath = droppedRom.c_str();
     LogPrint("ws_init rom:  %s \n", romPath);

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <ini.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -16,6 +15,7 @@
 #include <cstring>
 
 #include "CommandLine.h"
+#include "ConfigFile.h"
 #include "ws.h"
 
 static_assert(kLinkMaxBytesPerFrame <= size_t(WS_SERIAL_QUEUE), "a frame's bytes fit the port's queue");
@@ -85,16 +85,6 @@ struct Settings {
     std::string listen, connect, delay;
     bool sawListen = false, sawConnect = false, sawDelay = false;
 };
-
-int TakeSetting(void* user, const char* section, const char* name, const char* value) {
-    Settings* s = static_cast<Settings*>(user);
-    if ((*section && std::strcmp(section, "settings") != 0) || !value) return 1;
-    const std::string key = name;
-    if (key == "link_listen") s->listen = value, s->sawListen = true;
-    else if (key == "link") s->connect = value, s->sawConnect = true;
-    else if (key == "link_delay") s->delay = value, s->sawDelay = true;
-    return 1;
-}
 
 }  // namespace
 
@@ -175,7 +165,13 @@ bool LinkOptions::Check(std::string* error) const {
 
 void LinkOptions::LoadSettings(const std::string& iniPath, std::vector<std::string>* problems) {
     Settings s;
-    if (iniPath.empty() || ini_parse(iniPath.c_str(), TakeSetting, &s) < 0) return;
+    std::vector<std::pair<std::string, std::string>> values;
+    if (iniPath.empty() || !ReadIniSettings(iniPath, &values)) return;
+    for (const auto& [key, value] : values) {
+        if (key == "link_listen") s.listen = value, s.sawListen = true;
+        else if (key == "link") s.connect = value, s.sawConnect = true;
+        else if (key == "link_delay") s.delay = value, s.sawDelay = true;
+    }
     std::string host, error;
     uint16_t port = 0;
     if (!addressGiven_) {

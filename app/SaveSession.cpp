@@ -8,6 +8,7 @@
 #include "ConsoleView.h"
 #include "Input.h"
 #include "MachineState.h"
+#include "os_log.h"
 #include "ws.h"
 
 namespace {
@@ -15,9 +16,7 @@ namespace {
 // Larger than any record this machine has; a bigger file is not a state.
 constexpr size_t kMaxStateBytes = 16u << 20;
 
-void Tell(const std::string& text) {
-    if (!text.empty()) std::fprintf(stderr, "zebwin: %s\n", text.c_str());
-}
+std::string FileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 }  // namespace
 
@@ -45,6 +44,20 @@ void SaveSession::SetFolders(const std::string& saveDir, const std::string& stat
     stateDir_ = stateDir.empty() ? saveDir_ : stateDir;
 }
 
+void SaveSession::Problem(const std::string& screen, const std::string& detail) {
+    std::fprintf(stderr, "zebwin: %s\n", detail.c_str());
+    LogPrint("saves: %s\n", detail.c_str());
+    Say(screen, kProblemFrames);
+}
+
+void SaveSession::Opened(BatteryFile& file, const std::string& message) {
+    if (!message.empty()) Problem(FileName(file.Path()) + " not used: " + file.Reason(), message);
+}
+
+void SaveSession::Ticked(BatteryFile& file, bool ok, const std::string& message) {
+    if (!ok && !message.empty()) Problem(FileName(file.Path()) + " not saved: " + file.Reason(), message);
+}
+
 void SaveSession::Start(const std::string& romPath) {
     if (!enabled_ || started_) return;
     started_ = true;
@@ -53,17 +66,17 @@ void SaveSession::Start(const std::string& romPath) {
 
     std::string error;
     saveDirOk_ = PrepareFolder(saveDir_, &error);
-    if (!saveDirOk_) Tell(error + "; the game runs, but nothing will be saved");
+    if (!saveDirOk_) Problem("nothing will be saved: " + error, error + "; the game runs, but nothing will be saved");
     // Saves already in a folder that cannot be written are still played.
     std::string message;
     const WsMemoryView battery = ws_battery_memory();
     if (battery.size > 0) battery_.Open(saveDir_ + "/" + name_ + ".sav", battery.data, battery.size, &message);
-    Tell(message);
+    Opened(battery_, message);
     message.clear();
     const WsMemoryView eeprom = ws_console_eeprom();
     if (eeprom.size > 0)
         console_.Open(saveDir_ + "/" + ConsoleEepromFileName(identity_.model), eeprom.data, eeprom.size, &message);
-    Tell(message);
+    Opened(console_, message);
     if (!saveDirOk_) {
         battery_.KeepReadOnly();
         console_.KeepReadOnly();
@@ -72,45 +85,55 @@ void SaveSession::Start(const std::string& romPath) {
     for (int slot = 0; slot < kSlots; ++slot) RemoveLeftovers(StatePath(slot));
 }
 
-void SaveSession::Frame() {
+void SaveSession::Frame(uint32_t nowUs) {
     if (messageFrames_ > 0 && --messageFrames_ == 0) message_.clear();
     if (!started_) return;
     std::string message;
-    battery_.Tick(&message);
-    Tell(message);
+    bool ok = battery_.Tick(nowUs, &message);
+    Ticked(battery_, ok, message);
     message.clear();
-    console_.Tick(&message);
-    Tell(message);
+    ok = console_.Tick(nowUs, &message);
+    Ticked(console_, ok, message);
+}
+
+void SaveSession::Both(bool (BatteryFile::*step)(std::string*)) {
+    for (BatteryFile* file : {&battery_, &console_}) {
+        std::string message;
+        const bool ok = (file->*step)(&message);
+        Ticked(*file, ok, message);
+    }
 }
 
 void SaveSession::Flush() {
-    std::string message;
-    battery_.Flush(&message);
-    Tell(message);
-    message.clear();
-    console_.Flush(&message);
-    Tell(message);
+    if (started_) Both(&BatteryFile::Flush);
 }
 
-void SaveSession::Reset() {
-    if (started_) Flush();
-}
+void SaveSession::Settle() { Both(&BatteryFile::Wait); }
 
 void SaveSession::Exit() {
     if (!started_) return;
-    started_ = false;
     if (!saveDirOk_) {
-        Tell("nothing was saved: " + saveDir_ + " cannot be written");
-        return;
+        const std::string line = "nothing was saved: " + saveDir_ + " cannot be written";
+        std::fprintf(stderr, "zebwin: %s\n", line.c_str());
+        LogPrint("saves: %s\n", line.c_str());
+    } else {
+        Flush();
     }
-    Flush();
+    Close();
+}
+
+void SaveSession::Close() {
+    started_ = false;
+    battery_.Close();
+    console_.Close();
 }
 
 std::string SaveSession::StatePath(int slot) const { return stateDir_ + "/" + name_ + ".st" + std::to_string(slot); }
 
-void SaveSession::Say(const std::string& text) {
+void SaveSession::Say(const std::string& text, int frames) {
     message_ = text;
-    messageFrames_ = kMessageFrames;
+    messageFrames_ = frames;
+    messageCount_++;
 }
 
 bool SaveSession::SaveState() {
@@ -119,10 +142,12 @@ bool SaveSession::SaveState() {
     std::string error;
     const std::vector<uint8_t> bytes = SaveMachineState(identity_);
     if (!WriteFileAtomic(StatePath(slot_), bytes.data(), bytes.size(), &error)) {
-        Say(label + " not saved");
-        Tell(label + " not saved: " + error);
+        const size_t colon = error.rfind(": ");
+        Problem(label + " not saved: " + (colon == std::string::npos ? error : error.substr(colon + 2)),
+                label + " not saved: " + error);
         return false;
     }
+    statesSaved_++;
     Say(label + " saved");
     return true;
 }
@@ -131,8 +156,7 @@ bool SaveSession::LoadState() {
     if (!started_) return false;
     const std::string label = "State " + std::to_string(slot_);
     if (!refuseLoads_.empty()) {
-        Say(label + " not loaded: " + refuseLoads_);
-        Tell(label + " not loaded: " + refuseLoads_);
+        Problem(label + " not loaded: " + refuseLoads_, label + " not loaded: " + refuseLoads_);
         return false;
     }
     const std::string path = StatePath(slot_);
@@ -145,8 +169,7 @@ bool SaveSession::LoadState() {
     }
     if (read == ReadResult::TooLarge) error = "too large for a state file";
     if (read != ReadResult::Ok || !LoadMachineState(bytes, identity_, &error)) {
-        Say(label + " not loaded");
-        Tell(label + " not loaded from " + path + ": " + error);
+        Problem(label + " not loaded: " + error, label + " not loaded from " + path + ": " + error);
         return false;
     }
     Say(label + " loaded");
@@ -177,5 +200,5 @@ bool SaveSession::Keys(const Input& input) {
 }
 
 void SaveSession::Draw(Draw2D* draw, HostDisplayHandle* display, int32_t top, int32_t left) const {
-    DrawMessageLine(draw, display, message_, top, left);
+    DrawMessageLines(draw, display, message_, top, false, left);
 }

@@ -19,8 +19,10 @@ void RegisterSaveOptions(CommandLine* commandLine, std::string* saveDir, std::st
 class SaveSession {
 public:
     static constexpr int kSlots = 10;
-    // How long a line on the text layer stays: about 3 seconds.
+    // How long a line on the text layer stays: about 3 seconds, a problem
+    // about 5.
     static constexpr int kMessageFrames = 226;
+    static constexpr int kProblemFrames = 377;
 
     // saveDir empty: the default folder; stateDir empty: the save folder.
     void SetFolders(const std::string& saveDir, const std::string& stateDir);
@@ -30,11 +32,18 @@ public:
     // After the cartridge is loaded and the machine reset: loads its battery
     // file and the console's EEPROM file.
     void Start(const std::string& romPath);
-    // After each console frame.
-    void Frame();
-    // Before the reset button acts, and at exit.
-    void Reset();
+    // After each console frame; nowUs is the player's clock.
+    void Frame(uint32_t nowUs);
+    // Writes the memories that changed, and waits (the quit key, and before
+    // another cartridge is tried).
+    void Flush();
+    // Flush, then nothing more is written for this game.
     void Exit();
+    // Nothing more is written for this game, not even what changed: its
+    // memories now hold another game's.
+    void Close();
+    // Waits for writes in flight (tests).
+    void Settle();
     // F5-F8 as they are held now; each press acts once. True when a state
     // was loaded.
     bool Keys(const Input& input);
@@ -49,13 +58,23 @@ public:
     void PickSlot(int slot);
     int Slot() const { return slot_; }
     const std::string& Message() const { return message_; }
+    // Files written (battery, EEPROM, states) and lines said so far: a host
+    // that keeps the files elsewhere too (the web page's browser storage)
+    // copies them when the count changes.
+    int FilesWritten() const { return battery_.Writes() + console_.Writes() + statesSaved_; }
+    uint32_t MessageCount() const { return messageCount_; }
     std::string BatteryPath() const { return battery_.Path(); }
     std::string ConsolePath() const { return console_.Path(); }
     std::string StatePath(int slot) const;
 
 private:
-    void Say(const std::string& text);
-    void Flush();
+    void Say(const std::string& text, int frames = kMessageFrames);
+    // One line on stderr and in the log, and `screen` on the screen.
+    void Problem(const std::string& screen, const std::string& detail);
+    void Opened(BatteryFile& file, const std::string& message);
+    void Ticked(BatteryFile& file, bool ok, const std::string& message);
+    // A step on the battery file and the console's, each told as Ticked.
+    void Both(bool (BatteryFile::*step)(std::string*));
 
     bool enabled_ = false;
     bool started_ = false;
@@ -70,5 +89,7 @@ private:
     bool held_[4] = {};
     std::string message_;
     int messageFrames_ = 0;
+    uint32_t messageCount_ = 0;
+    int statesSaved_ = 0;
     std::string refuseLoads_;
 };

@@ -109,7 +109,7 @@ void EmulatorApp::StepBackPaused() {
         Message("rewind: no older frame kept");
         return;
     }
-    saves.Frame();
+    saves.Frame(updateUs);
     ConvertFrame();
     viewChanged = true;
 }
@@ -123,7 +123,7 @@ void EmulatorApp::RunBatch(int frames, uint32_t now) {
         audioSync.SetSilent(true);
         for (int i = 1; i <= steps; ++i) {
             history.StepBack(i == steps);
-            saves.Frame();
+            saves.Frame(updateUs);
         }
         audioSync.SetSilent(false);
         if (steps < frames) Message("rewind: no older frame kept");
@@ -136,6 +136,7 @@ void EmulatorApp::RunBatch(int frames, uint32_t now) {
     for (int i = 0; i < frames; ++i) {
         if (i > 0 && !LinkFrameReady(false, now)) break;
         RunConsoleFrame(i == frames - 1 ? 1 : 0);
+        if (i == 0) ws_set_buttons(buttonsHeld);  // a tap counts for one frame
     }
     const bool aheadRefused = timeline.runAhead > 0 && TimelineShared();
     if (aheadRefused && !aheadRefusedTold) {

@@ -11,6 +11,8 @@
 #include "CommandLine.h"
 #include "EmulatorApp.h"
 #include "HostEntry.h"
+#include "SaveStore.h"
+#include "os_log.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ const char* const kControls =
     "Also X = A, Z = B; game controllers: D-pad or left stick = X pad, right stick = Y pad,\n"
     "  south = A, east = B, start. A game held vertically steers with the Y pad: the\n"
     "  arrows and the D-pad keep steering, W/D/S/A work its X pad buttons.\n"
-    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line (16 to 1024), 9 = reset and quit,\n"
+    "Hot keys: 3 / 4 = 10 more / fewer CPU cycles per line (16 to 1024), 9 (held a second) = quit,\n"
     "  M = mute, P = pause, Tab (held) = fast-forward, . = one frame while paused,\n"
     "  R = turn the picture, F11 or Alt+Enter = fullscreen, F12 = screenshot.\n"
     "$XDG_CONFIG_HOME/zebwin/zebwin.ini: [keyboard] and [controller] keys; [settings] model,\n"
@@ -34,7 +36,7 @@ const char* const kControls =
     "  while paused, each press steps one frame back.\n"
     "Save states: F5 = save to the slot, F7 = load it, F6 / F8 = slot down / up (0-9).\n"
     "Link cable: one zebwin runs with --link-listen PORT, the other with --link HOST:PORT.\n"
-    "The log, log.zeblog, is written in the working directory.\n";
+    "The log: --log FILE, by default $XDG_STATE_HOME/zebwin/log.zeblog (~/.local/state/zebwin/).\n";
 
 // One line, as every failure the user sees; --help has the rest.
 int UsageError(const std::string& why) {
@@ -126,6 +128,9 @@ int main(int argc, char** argv) {
     if (!app.link.Check(&error)) return UsageError(error);
     HostInstance instance;
     if (!host.Apply(&instance, &error)) return UsageError(error);
+    const std::string log = app.logPath.empty() ? DefaultLogPath() : app.logPath;
+    if (log.empty()) std::fprintf(stderr, "zebwin: no log is written (HOME is not set; use --log FILE)\n");
+    LogUse(log.c_str());
     app.Apply(&instance);
     const std::string rom = commandLine.positional.empty() ? std::string() : commandLine.positional[0];
     if (app.benchmark > 0)

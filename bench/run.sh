@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs each once.
-# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|rewind|app|drawn|libretro
+# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|rewind|app|drawn|libretro|saves|web
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/tools/deps.sh"
@@ -8,7 +8,7 @@ zeb_install_deps test
 BUILD="$ROOT/build/bench"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target bench_frames bench_cpu bench_machine bench_draw2d bench_rewind zebwin cartridges \
-  bench_cartridges bench_libretro
+  bench_cartridges bench_libretro bench_saves
 
 which=${1:-all}
 run() { [ "$which" = all ] || [ "$which" = "$1" ]; }
@@ -45,4 +45,13 @@ if run libretro; then
   "$BUILD/bench/libretro/bench_libretro" "$BUILD/libretro/zebwin_libretro.so" "$BUILD/cartridges/demo.ws" 10000
   echo "== instructions per frame: the core's retro_run against the app's headless frame (callgrind)"
   "$ROOT/bench/libretro/callgrind.sh" "$BUILD"
+fi
+if run saves; then
+  echo "== a busy game's 512 KiB battery memory: each frame's cost and the write's, on the real clock"
+  "$BUILD/bench/saves/bench_saves" 30
+fi
+if run web; then
+  echo "== the web page in headless Chromium: navigation to the demo's first picture"
+  "$ROOT/web.sh" >/dev/null
+  node "$ROOT/bench/web/startup.mjs" "$ROOT/build/web"
 fi

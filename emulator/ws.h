@@ -96,6 +96,12 @@ int ws_live_sections(WsStateSection* out, int max);
 // After the record was replaced wholesale (a loaded state): rebuilds what
 // the units derive from it.
 void ws_record_changed();
+// A record copied in from outside (a save state), before it runs: null when
+// it belongs to the loaded cartridge on this model (WS_MODEL_MONO or
+// WS_MODEL_COLOR), once every field the units use as an index, a count or
+// a size has been brought into its range; otherwise a few words on why not,
+// and the caller puts the old record back.
+const char* ws_state_check(int model);
 const WsCartHeader& ws_cart_header();
 
 // Switches the running machine's model: 0 mono, 1 Color; anything else

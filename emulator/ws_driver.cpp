@@ -142,3 +142,11 @@ void ws_set_system(int selection) {
     ws_memory_map_changed();
   }
 }
+
+// An instruction or a DMA overruns a line by some thousands of cycles at
+// most; the bounds only keep a foreign record from running for minutes.
+void ws_driver_clamp_record() {
+  int32_t& over = ws_machine.driver.overshoot;
+  if (over < -(1 << 20)) over = -(1 << 20);
+  if (over > (1 << 22)) over = 1 << 22;
+}

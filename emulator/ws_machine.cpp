@@ -162,4 +162,19 @@ void ws_record_changed() {
     ws_video_record_changed();
 }
 
+const char* ws_state_check(int model) {
+    WsCartHeader& cart = ws_machine.cart;
+    const WsCartHeader own = ws_parse_header(ws_rom && ws_rom_size >= 10 ? ws_rom + ws_rom_size - 10 : nullptr);
+    if (std::memcmp(cart.raw, own.raw, sizeof own.raw) != 0) return "made with another cartridge header";
+    cart = own;  // the named fields follow from the raw bytes
+    const WsSaveMemory save = ws_save_memory(cart.save_type);
+    if (ws_sram_size != save.sram_bytes || ws_eeprom_size != save.eeprom_bytes)
+        return "its battery memory does not fit the cartridge";
+    if (ws_color_mode != (model == WS_MODEL_COLOR ? 1 : 0)) return "made on another model";
+    ws_driver_clamp_record();
+    ws_sound_clamp_record();
+    ws_video_clamp_record();
+    return nullptr;
+}
+
 const WsCartHeader& ws_cart_header() { return ws_machine.cart; }

@@ -322,6 +322,26 @@ void ws_sound_reset() {
     s_buffered = 0;
 }
 
+void ws_sound_clamp_record() {
+    unit.sample_cycles %= WS_SOUND_CYCLES_PER_SAMPLE;
+    constexpr uint32_t kFurthest = WS_SOUND_CYCLES_PER_LINE + WS_SOUND_CYCLES_PER_SAMPLE - 1;  // as ws_sound_sync
+    if (unit.line_cycles > kFurthest) unit.line_cycles = kFurthest;
+    for (int c = 0; c < 4; ++c) {
+        unit.counter[c] &= 2047;  // below the longest period
+        unit.position[c] &= 31;
+    }
+    unit.noise_lfsr &= 0x7FFF;
+    unit.hyper_next_right &= 1;
+    // The blocker's state stays far inside these while it runs; outside
+    // them its arithmetic would overflow.
+    constexpr int64_t kOutLimit = int64_t(1) << 45;
+    for (int side = 0; side < 2; ++side) {
+        unit.dc_in[side] = clip16(unit.dc_in[side]);
+        if (unit.dc_out[side] > kOutLimit) unit.dc_out[side] = kOutLimit;
+        if (unit.dc_out[side] < -kOutLimit) unit.dc_out[side] = -kOutLimit;
+    }
+}
+
 bool ws_sound_owns_port(uint8_t p) {
     return (p >= WS_PORT_SDMA_SRC && p <= WS_PORT_SDMA_CTRL) || (p >= kHyperLeft && p <= kHyperChannels) ||
            (p >= WS_PORT_SND_FREQ && p <= kBothSum + 1);

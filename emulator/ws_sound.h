@@ -10,6 +10,9 @@ constexpr uint32_t WS_SOUND_BUFFER_FRAMES = 4096;
 
 void ws_sound_init();
 void ws_sound_reset();
+// A loaded record's counters and positions within what running leaves in
+// them, so none indexes or loops past its range.
+void ws_sound_clamp_record();
 // Ports 0x4A-0x52, 0x64-0x6B and 0x80-0x9B: the unit sees every write, the
 // same value again included (it restarts the sweep, resets the noise, ...).
 bool ws_sound_owns_port(uint8_t port);

@@ -260,6 +260,12 @@ void ws_video_init() { s_mono_colors_stale = true; }
 
 void ws_video_record_changed() { s_mono_colors_stale = true; }
 
+void ws_video_clamp_record() {
+  uint8_t& mode = ws_machine.video.mode;
+  if (!ws_color_mode || !(mode == 2 || mode == 6 || mode == 7)) mode = 0;
+  ws_machine.video.sprite_first &= 0x7F;
+}
+
 // After the ports and RAM: the shades and palettes drawn are the ones
 // they hold, nothing left from before the reset.
 void ws_video_reset() {

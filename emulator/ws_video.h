@@ -13,6 +13,9 @@ extern uint16_t ws_color_scheme[16];      // RGB555 of each mono shade: the host
 void ws_video_init();
 // The record was replaced: every decoded tile and colour is stale.
 void ws_video_record_changed();
+// A loaded record's display mode is one the unit knows, and the mono one
+// on a mono console.
+void ws_video_clamp_record();
 void ws_video_reset();
 void ws_video_set_mode(uint8_t value);
 void ws_video_port_write(uint8_t port, uint8_t value);   // after the port byte is stored

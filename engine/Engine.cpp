@@ -85,7 +85,7 @@ void Engine::RunFrame() {
 void Engine::PaceFrame() {
     nowTime = int32_t(os_time_us());
     int32_t elapsed = Elapsed(nowTime, lastTime);
-    if (elapsed >= 0 && elapsed < frameInterval) os_sleep_us(frameInterval - elapsed);
+    if (!hostPaced && elapsed >= 0 && elapsed < frameInterval) os_sleep_us(frameInterval - elapsed);
     nowTime = int32_t(os_time_us());
     elapsed = Elapsed(nowTime, lastTime);
     if (elapsed > 0) measuredFps = 1000000 / elapsed;

@@ -66,6 +66,9 @@ public:
     // Until SetFrameRate: no pacing, and no rate measured yet.
     int32_t frameRate = 0;
     int32_t frameInterval = 0;
+    // The host calls RunFrame at its own pace (a browser's animation
+    // frames, where a wait would stall the page): PaceFrame only measures.
+    bool hostPaced = false;
     HostDisplayHandle* display = nullptr;
     int32_t width = 0;
     int32_t height = 0;

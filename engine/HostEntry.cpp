@@ -37,36 +37,41 @@ void TraceKey(const char* what, uintptr_t vk, int code) {
 int PointX(intptr_t lParam) { return int(uint32_t(lParam) & 0xFFFFu); }
 int PointY(intptr_t lParam) { return int((uint32_t(lParam) >> 16) & 0xFFFFu); }
 
-// The pump: one message per pass, a frame after every message or empty
-// poll, until the quit message comes. Returns its code.
-int32_t RunMessageLoop(Engine* app, int64_t frameLimit) {
+// The pump's state between passes.
+struct PumpState {
     int64_t frames = 0;
     bool limitReached = false;
-    for (;;) {
-        HostMessage msg;
-        if (HostUi::PeekMessage(&msg)) {
-            HostUi::DispatchMessage(msg);
-            if (msg.message == HostMsg::Quit) {
-                HostUi::PostQuitMessage(0);
-                return int32_t(uint32_t(msg.wParam));
-            }
-        }
-        // An exact frame count for scripted runs: no frame past the limit,
-        // even when messages still arrive before the quit is taken.
-        if (frameLimit >= 0 && frames >= frameLimit) {
-            if (!limitReached) {
-                Trace("frame limit %lld reached", static_cast<long long>(frameLimit));
-                app->Quit();
-                limitReached = true;
-            }
-            continue;
-        }
-        app->RunFrame();
-        frames++;
-        HostUi::FrameDone();
-    }
-}
+};
+PumpState s_pump;
 }  // namespace
+
+bool HostPass(int32_t* exitCode) {
+    Engine* app = HostEntry::currentApp;
+    const int64_t frameLimit = HostEntry::instance ? HostEntry::instance->frameLimit : -1;
+    HostMessage msg;
+    if (HostUi::PeekMessage(&msg)) {
+        HostUi::DispatchMessage(msg);
+        if (msg.message == HostMsg::Quit) {
+            HostUi::PostQuitMessage(0);
+            *exitCode = int32_t(uint32_t(msg.wParam));
+            return false;
+        }
+    }
+    // An exact frame count for scripted runs: no frame past the limit,
+    // even when messages still arrive before the quit is taken.
+    if (frameLimit >= 0 && s_pump.frames >= frameLimit) {
+        if (!s_pump.limitReached) {
+            Trace("frame limit %lld reached", static_cast<long long>(frameLimit));
+            app->Quit();
+            s_pump.limitReached = true;
+        }
+        return true;
+    }
+    app->RunFrame();
+    s_pump.frames++;
+    HostUi::FrameDone();
+    return true;
+}
 
 int InitWindow(HostInstance*, int showCommand) {
     const int32_t w = HostEntry::screenWidth, h = HostEntry::screenHeight;
@@ -161,18 +166,21 @@ intptr_t WindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, intp
     }
 }
 
-int WinMain(HostInstance* instance, HostInstance*, const char*, int showCommand) {
+bool HostBegin(HostInstance* instance, int showCommand, int* exitCode) {
     static HostInstance defaults;
     if (!instance) instance = &defaults;
     HostEntry::instance = instance;
     HostQuit::Reset();
+    s_pump = PumpState();
+    *exitCode = 0;
 
     std::string error;
     if (!HostUi::Init(instance->backend, &error)) {
         std::fprintf(stderr, "zebwin: no display available (%s); use --headless to run without a window\n",
                      error.c_str());
         HostEntry::instance = nullptr;
-        return 1;
+        *exitCode = 1;
+        return false;
     }
     if (instance->backend == HostBackend::Headless)
         HostClock::UseVirtual(instance->virtualStartMs);
@@ -180,12 +188,12 @@ int WinMain(HostInstance* instance, HostInstance*, const char*, int showCommand)
         HostClock::UseReal();
     HostUi::SetScript(instance->script);
 
-    int exitCode = 0;
     if (!InitWindow(instance, showCommand)) {
         std::fprintf(stderr, "zebwin: cannot create the window\n");
         HostUi::Shutdown();
         HostEntry::instance = nullptr;
-        return 1;
+        *exitCode = 1;
+        return false;
     }
     Trace("window %dx%d", int(HostEntry::screenWidth), int(HostEntry::screenHeight));
 
@@ -197,19 +205,23 @@ int WinMain(HostInstance* instance, HostInstance*, const char*, int showCommand)
     HostEntry::currentApp = app;
     if (!app) {
         std::fprintf(stderr, "zebwin: cannot create the application\n");
-        exitCode = 1;
+        *exitCode = 1;
     } else if (app->Init() != 0) {
         // The pump never ran, so no quit code exists: report the failure.
         Trace("init failed");
         delete app;
         HostEntry::currentApp = app = nullptr;
-        exitCode = 1;
+        *exitCode = 1;
     }
+    if (!app) return false;
+    app->Start();
+    Trace("started");
+    return true;
+}
 
-    if (app) {
-        app->Start();
-        Trace("started");
-        exitCode = RunMessageLoop(app, instance->frameLimit);
+int HostEnd(int exitCode) {
+    HostInstance* instance = HostEntry::instance;
+    if (Engine* app = HostEntry::currentApp) {
         app->Pause();
         Trace("pause");
         if (app->IsActive()) {
@@ -221,7 +233,8 @@ int WinMain(HostInstance* instance, HostInstance*, const char*, int showCommand)
         Trace("destroyed");
     }
 
-    if (!instance->screenshot.empty()) {
+    std::string error;
+    if (instance && !instance->screenshot.empty()) {
         // A folder that is not there yet is made, as for every file we write.
         const std::filesystem::path folder = std::filesystem::path(instance->screenshot).parent_path();
         std::error_code ec;
@@ -238,4 +251,15 @@ int WinMain(HostInstance* instance, HostInstance*, const char*, int showCommand)
     Trace("exit %d", exitCode);
     HostEntry::instance = nullptr;
     return exitCode;
+}
+
+int WinMain(HostInstance* instance, HostInstance*, const char*, int showCommand) {
+    int exitCode = 0;
+    if (HostBegin(instance, showCommand, &exitCode)) {
+        int32_t code = 0;
+        while (HostPass(&code)) {
+        }
+        exitCode = code;
+    }
+    return HostEnd(exitCode);
 }

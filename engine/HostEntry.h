@@ -29,6 +29,17 @@ struct HostInstance {
 // the quit message's code; 1 when the back end, window or application
 // cannot start; 1 also when the screenshot cannot be written.
 int WinMain(HostInstance* instance, HostInstance* prevInstance, const char* commandLine, int showCommand);
+
+// WinMain in its three steps, for hosts whose event loop calls the program
+// (a browser runs one step per animation frame).
+// Opens the back end, the window and the application; false when there is
+// nothing to run, with *exitCode for HostEnd.
+bool HostBegin(HostInstance* instance, int showCommand, int* exitCode);
+// One pass of the pump: at most one message, then an engine frame. False
+// once the quit message was taken, with its code in *exitCode.
+bool HostPass(int32_t* exitCode);
+// Ends the application and the back end; returns the program's exit code.
+int HostEnd(int exitCode);
 // Opens the main window with a screenWidth x screenHeight client area at
 // (400, 300); 1 on success, 0 when it could not be created.
 int InitWindow(HostInstance* instance, int showCommand);

@@ -56,6 +56,9 @@ public:
 
     static HostBackendImpl* CreateSdl();
     static HostBackendImpl* CreateHeadless();
+    // The build's windowed back end for `kind`: SDL on the desktop, the page
+    // in the web build; none when the build has no such back end.
+    static HostBackendImpl* CreateWindowed(HostBackend kind);
     // Every window the program made, for back ends to look up by id.
     static HostWindow* FindWindow(uint32_t nativeId);
     static HostWindow* FirstWindow();

@@ -541,3 +541,7 @@ private:
 }  // namespace
 
 HostBackendImpl* HostBackendImpl::CreateSdl() { return new SdlBackend(); }
+
+HostBackendImpl* HostBackendImpl::CreateWindowed(HostBackend kind) {
+    return kind == HostBackend::Sdl ? CreateSdl() : nullptr;
+}

@@ -59,8 +59,12 @@ HostWindow* HostBackendImpl::FirstWindow() { return MainWindow(); }
 bool HostUi::Init(HostBackend backend, std::string* error) {
     Shutdown();
     UiState& s = State();
-    std::unique_ptr<HostBackendImpl> impl(backend == HostBackend::Sdl ? HostBackendImpl::CreateSdl()
-                                                                       : HostBackendImpl::CreateHeadless());
+    std::unique_ptr<HostBackendImpl> impl(backend == HostBackend::Headless ? HostBackendImpl::CreateHeadless()
+                                                                            : HostBackendImpl::CreateWindowed(backend));
+    if (!impl) {
+        if (error) *error = "this build has no such back end";
+        return false;
+    }
     if (!impl->Init(error)) return false;
     s.backend = std::move(impl);
     s.kind = backend;
@@ -82,6 +86,8 @@ void HostUi::Shutdown() {
     s.framesDone = 0;
     s.dropped.clear();
 }
+
+size_t HostUi::PendingMessages() { return State().queue.size(); }
 
 bool HostUi::IsInitialised() { return State().backend != nullptr; }
 HostBackend HostUi::Backend() { return State().kind; }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -6,7 +7,8 @@
 
 // The windowing half of the host layer: one window per program, a message
 // queue polled without blocking, 32-bit pictures shown in the client area
-// and the default sound device. Two back ends: SDL2 and headless.
+// and the default sound device. Back ends: SDL2 on the desktop, the page in
+// the web build (each build has one of them), and headless.
 
 struct HostWindow;
 struct HostFont;
@@ -17,7 +19,7 @@ struct HostDC {
     HostWindow* window;
 };
 
-enum class HostBackend { Sdl, Headless };
+enum class HostBackend { Sdl, Headless, Web };
 
 struct HostMessage {
     HostWindow* window = nullptr;
@@ -39,6 +41,9 @@ public:
     static void Shutdown();
     static bool IsInitialised();
     static HostBackend Backend();
+
+    // Messages waiting in the queue (a host that runs passes in batches).
+    static size_t PendingMessages();
 
     // Position and size are those of the client area; resizable by the user.
     static HostWindow* CreateWindow(const char* title, HostWindowProc proc, int x, int y, int width, int height);

@@ -1,10 +1,8 @@
 #include "Archive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstdio>
-#include <memory>
+
+#include "ArchiveUnpack.h"
 
 namespace {
 
@@ -14,115 +12,31 @@ std::string Lower(std::string s) {
     return s;
 }
 
-bool EndsWith(const std::string& s, const char* tail) {
+}  // namespace
+
+bool ArchiveEndsWith(const std::string& s, const char* tail) {
     const std::string t(tail);
     return s.size() >= t.size() && Lower(s.substr(s.size() - t.size())) == t;
 }
 
-std::string BaseName(const std::string& path) {
+std::string ArchiveBaseName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool IsCartridgeName(const std::string& name) { return EndsWith(name, ".ws") || EndsWith(name, ".wsc"); }
+bool IsCartridgeName(const std::string& name) { return ArchiveEndsWith(name, ".ws") || ArchiveEndsWith(name, ".wsc"); }
 
 std::string DropExtension(const std::string& name) {
     const size_t dot = name.find_last_of('.');
     return dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name;
 }
 
-using ArchivePtr = std::unique_ptr<archive, int (*)(archive*)>;
-
-std::string Damaged(const std::string& name, archive* a) {
-    const char* why = archive_error_string(a);
-    return name + ": damaged archive" + (why ? std::string(" (") + why + ")" : std::string());
-}
-
-std::string TooLarge(const std::string& name, const std::string& member) {
-    return name + ": " + member + " is larger than 16 MiB, no cartridge is";
-}
-
-// Walks the archive's members and unpacks the first cartridge. `open` has
-// already attached the input to `a`.
-bool Unpack(archive* a, const std::string& name, CartridgeImage* out, std::string* error) {
-    const bool gz = EndsWith(name, ".gz");
-    // A .gz holds one unnamed stream: the archive's name says what it is.
-    const std::string gzMember = DropExtension(BaseName(name));
-    archive_entry* entry = nullptr;
-    std::string member;
-    int count = 0;
-    std::vector<uint8_t> bytes;
-    for (;;) {
-        const int r = archive_read_next_header(a, &entry);
-        if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) {
-            *error = Damaged(name, a);
-            return false;
-        }
-        // The raw reader takes any bytes; only a real gzip stream is one.
-        if (gz && archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP) {
-            *error = name + ": damaged archive (not gzip data)";
-            return false;
-        }
-        const char* path = archive_entry_pathname(entry);
-        const std::string entryName = gz ? gzMember : path ? std::string(path) : std::string();
-        if (archive_entry_filetype(entry) != AE_IFREG || !IsCartridgeName(entryName)) continue;
-        if (++count > 1) continue;  // only counted: the first one plays
-        member = entryName;
-        if (archive_entry_size_is_set(entry) && uint64_t(archive_entry_size(entry)) > kMaxCartridgeMember) {
-            *error = TooLarge(name, member);
-            return false;
-        }
-        // The declared size may lie (or be missing, as in .gz): the cap
-        // holds for what is really unpacked.
-        uint8_t chunk[65536];
-        for (;;) {
-            const la_ssize_t got = archive_read_data(a, chunk, sizeof chunk);
-            if (got == 0) break;
-            if (got < 0) {
-                *error = Damaged(name, a);
-                return false;
-            }
-            if (bytes.size() + size_t(got) > kMaxCartridgeMember) {
-                *error = TooLarge(name, member);
-                return false;
-            }
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        }
-    }
-    if (count == 0) {
-        *error = name + ": no .ws or .wsc cartridge inside";
-        return false;
-    }
-    out->bytes = std::move(bytes);
-    out->member = member;
-    out->memberCount = count;
-    out->saveName = CartridgeSaveName(name);
-    return true;
-}
-
-ArchivePtr NewReader(const std::string& name) {
-    ArchivePtr a(archive_read_new(), archive_read_free);
-    if (!a) return a;
-    if (EndsWith(name, ".gz")) {
-        archive_read_support_filter_gzip(a.get());
-        archive_read_support_format_raw(a.get());
-    } else if (EndsWith(name, ".7z")) {
-        archive_read_support_format_7zip(a.get());
-    } else {
-        archive_read_support_format_zip(a.get());
-    }
-    return a;
-}
-
-}  // namespace
-
 bool IsArchiveName(const std::string& name) {
-    return EndsWith(name, ".zip") || EndsWith(name, ".7z") || EndsWith(name, ".gz");
+    return ArchiveEndsWith(name, ".zip") || ArchiveEndsWith(name, ".7z") || ArchiveEndsWith(name, ".gz");
 }
 
 std::string CartridgeSaveName(const std::string& path) {
-    std::string name = BaseName(path);
+    std::string name = ArchiveBaseName(path);
     if (IsArchiveName(name)) {
         name = DropExtension(name);
         if (IsCartridgeName(name)) name = DropExtension(name);
@@ -134,7 +48,7 @@ std::string CartridgeSaveName(const std::string& path) {
 
 bool ReadCartridgeBytes(const uint8_t* data, size_t size, const std::string& name, CartridgeImage* out,
                         std::string* error) {
-    const std::string shown = BaseName(name);
+    const std::string shown = ArchiveBaseName(name);
     if (!IsArchiveName(name)) {
         out->bytes.assign(data, data + size);
         out->saveName = CartridgeSaveName(name);
@@ -142,20 +56,10 @@ bool ReadCartridgeBytes(const uint8_t* data, size_t size, const std::string& nam
         out->memberCount = 0;
         return true;
     }
-    ArchivePtr a = NewReader(name);
-    if (!a) {
-        *error = shown + ": out of memory";
-        return false;
-    }
-    if (archive_read_open_memory(a.get(), data, size) != ARCHIVE_OK) {
-        *error = Damaged(shown, a.get());
-        return false;
-    }
-    return Unpack(a.get(), shown, out, error);
+    return UnpackArchiveBytes(data, size, shown, out, error);
 }
 
 bool ReadCartridgeFile(const std::string& path, CartridgeImage* out, std::string* error) {
-    const std::string shown = BaseName(path);
     if (!IsArchiveName(path)) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) {
@@ -178,20 +82,5 @@ bool ReadCartridgeFile(const std::string& path, CartridgeImage* out, std::string
         out->memberCount = 0;
         return true;
     }
-    ArchivePtr a = NewReader(path);
-    if (!a) {
-        *error = shown + ": out of memory";
-        return false;
-    }
-    if (archive_read_open_filename(a.get(), path.c_str(), 65536) != ARCHIVE_OK) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) {
-            *error = "cannot read " + path;
-            return false;
-        }
-        std::fclose(f);
-        *error = Damaged(shown, a.get());
-        return false;
-    }
-    return Unpack(a.get(), shown, out, error);
+    return UnpackArchiveFile(path, out, error);
 }

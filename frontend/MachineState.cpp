@@ -1,5 +1,9 @@
 #include "MachineState.h"
 
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
 #include "ws.h"
 
 namespace {
@@ -33,7 +37,17 @@ bool LoadMachineState(const std::vector<uint8_t>& bytes, const StateIdentity& id
     WsStateSection ws[kMaxSections];
     StateSection sections[kMaxSections];
     const int count = Sections(ws, sections);
+    // The record is checked once it is in place; a refusal puts back every
+    // byte of this.
+    static_assert(std::is_trivially_copyable<WsMachine>::value, "the record is plain data");
+    const std::unique_ptr<uint8_t[]> before(new uint8_t[sizeof ws_machine]);
+    std::memcpy(before.get(), &ws_machine, sizeof ws_machine);
     if (!DecodeState(bytes, identity, sections, count, error)) return false;
+    if (const char* why = ws_state_check(identity.model == 1 ? WS_MODEL_COLOR : WS_MODEL_MONO)) {
+        std::memcpy(&ws_machine, before.get(), sizeof ws_machine);
+        *error = why;
+        return false;
+    }
     ws_record_changed();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -57,6 +58,14 @@ std::string DefaultSaveDir() {
     if (data && *data) return std::string(data) + "/zebwin/saves";
     const char* home = std::getenv("HOME");
     if (home && *home) return std::string(home) + "/.local/share/zebwin/saves";
+    return std::string();
+}
+
+std::string DefaultLogPath() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && *state == '/') return std::string(state) + "/zebwin/log.zeblog";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.local/state/zebwin/log.zeblog";
     return std::string();
 }
 
@@ -178,9 +187,13 @@ void RemoveLeftovers(const std::string& path) {
 }
 
 BatteryFile::Opened BatteryFile::Open(const std::string& path, uint8_t* memory, size_t size, std::string* message) {
+    Close();
     path_ = path;
     memory_ = memory;
     size_ = size;
+    pending_ = blocked_ = failed_ = false;
+    stillFrames_ = frame_ = 0;
+    reason_.clear();
     RemoveLeftovers(path);
     std::vector<uint8_t> bytes;
     std::string why;
@@ -191,51 +204,148 @@ BatteryFile::Opened BatteryFile::Open(const std::string& path, uint8_t* memory, 
         result = Opened::Loaded;
     } else if (read != ReadResult::Missing) {
         if (read != ReadResult::Failed) why = "it is not " + std::to_string(size) + " bytes long";
+        reason_ = why;
         *message = "save file " + path + " not used (" + why + "); it is left as it is and nothing is saved";
         blocked_ = true;
         result = Opened::Refused;
     }
     written_.assign(memory, memory + size);
     seen_ = written_;
+    spare_.assign(size, 0);  // its pages in now, at the start, not on a frame
     return result;
 }
 
+bool BatteryFile::Failed(const std::string& error, std::string* message) {
+    const size_t colon = error.rfind(": ");
+    reason_ = colon == std::string::npos ? error : error.substr(colon + 2);
+    const bool first = !failed_;
+    failed_ = true;
+    pending_ = true;
+    stillFrames_ = 0;  // the next try comes after another quiet spell
+    if (first) *message = error;
+    return false;
+}
+
 bool BatteryFile::Write(std::string* message) {
-    if (!WriteFileAtomic(path_, memory_, size_, message)) {
-        const bool first = !failed_;
-        failed_ = true;
-        stillFrames_ = 0;  // the next try comes after another quiet spell
-        if (!first) message->clear();
-        return false;
-    }
+    std::string error;
+    seen_.assign(memory_, memory_ + size_);
+    if (!WriteFileAtomic(path_, seen_.data(), size_, &error)) return Failed(error, message);
     failed_ = false;
-    written_.assign(memory_, memory_ + size_);
+    written_ = seen_;
     pending_ = false;
     ++writes_;
     return true;
 }
 
-bool BatteryFile::Tick(std::string* message) {
+// The copy is taken here, between two frames; the thread only sees it.
+void BatteryFile::StartWrite() {
+    Job job;
+    // Into a buffer already in memory: a fresh 512 KiB would fault its
+    // pages in on the frame.
+    job.bytes.swap(spare_);
+    job.bytes.assign(seen_.begin(), seen_.end());
+    pending_ = false;
+    stillFrames_ = 0;
+    auto write = [path = path_, job = std::move(job)]() mutable {
+        job.ok = WriteFileAtomic(path, job.bytes.data(), job.bytes.size(), &job.error);
+        return std::move(job);
+    };
+#ifdef __EMSCRIPTEN__
+    // The page has no threads; its files live in memory until the page
+    // stores them, so the write costs the frame little.
+    std::promise<Job> done;
+    done.set_value(write());
+    inFlight_ = done.get_future();
+#else
+    inFlight_ = std::async(std::launch::async, std::move(write));
+#endif
+}
+
+bool BatteryFile::Collect(bool block, uint32_t nowUs, std::string* message) {
+    if (!inFlight_.valid()) return true;
+    if (!block && inFlight_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
+    Job job = inFlight_.get();
+    if (!job.ok) {
+        spare_.swap(job.bytes);
+        changedAt_ = nowUs;
+        return Failed(job.error, message);
+    }
+    failed_ = false;
+    spare_.swap(written_);
+    written_.swap(job.bytes);
+    ++writes_;
+    return true;
+}
+
+bool BatteryFile::Tick(uint32_t nowUs, std::string* message) {
     if (!Active()) return true;
-    if (++frame_ < kCheckEvery) return true;
+    const bool ok = Collect(false, nowUs, message);
+    if (++frame_ < kCheckEvery) return ok;
     frame_ = 0;
     if (std::memcmp(seen_.data(), memory_, size_) != 0) {
         seen_.assign(memory_, memory_ + size_);
+        if (!pending_) changedAt_ = nowUs;
         pending_ = true;
         stillFrames_ = 0;
-        return true;
+    } else {
+        stillFrames_ += kCheckEvery;
     }
-    stillFrames_ += kCheckEvery;
-    if (!pending_ || stillFrames_ < kIdleFrames) return true;
+    if (!pending_ || inFlight_.valid()) return ok;
+    const bool quiet = stillFrames_ >= kIdleFrames;
+    const bool old = nowUs - changedAt_ >= kMaxAgeUs;
+    if (!quiet && !old) return ok;
     if (written_ == seen_) {
         pending_ = false;
-        return true;
+        return ok;
     }
-    return Write(message);
+    StartWrite();
+    return ok;
+}
+
+bool BatteryFile::Wait(std::string* message) {
+    if (!Active()) return true;
+    return Collect(true, changedAt_, message);
 }
 
 bool BatteryFile::Flush(std::string* message) {
-    if (!Active() || std::memcmp(written_.data(), memory_, size_) == 0) return true;
+    if (!Active()) return true;
+    std::string ignored;
+    Collect(true, changedAt_, &ignored);  // superseded by what is written now
+    if (std::memcmp(written_.data(), memory_, size_) == 0) return true;
     failed_ = false;  // at exit and reset a failure is always told
     return Write(message);
+}
+
+BatteryFile& BatteryFile::operator=(BatteryFile&& other) {
+    if (this == &other) return *this;
+    Close();
+    path_ = std::move(other.path_);
+    memory_ = other.memory_;
+    size_ = other.size_;
+    written_ = std::move(other.written_);
+    seen_ = std::move(other.seen_);
+    spare_ = std::move(other.spare_);
+    pending_ = other.pending_;
+    changedAt_ = other.changedAt_;
+    stillFrames_ = other.stillFrames_;
+    frame_ = other.frame_;
+    blocked_ = other.blocked_;
+    failed_ = other.failed_;
+    writes_ = other.writes_;
+    reason_ = std::move(other.reason_);
+    inFlight_ = std::move(other.inFlight_);
+    other.memory_ = nullptr;
+    return *this;
+}
+
+void BatteryFile::Close() {
+    if (inFlight_.valid()) inFlight_.wait();
+    inFlight_ = std::future<Job>();
+    memory_ = nullptr;
+    size_ = 0;
+    path_.clear();
+    written_.clear();
+    seen_.clear();
+    spare_.clear();
+    pending_ = false;
 }

@@ -1,7 +1,5 @@
 #include "StateFile.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 namespace {
@@ -38,21 +36,29 @@ struct Reader {
     }
 };
 
+// CRC-32 as zip and PNG use it (reflected polynomial 0xEDB88320), one
+// byte at a time: it runs once per cartridge and per state.
+struct CrcTable {
+    uint32_t entry[256] = {};
+    constexpr CrcTable() {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            entry[n] = c;
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
+
 const char* ModelName(uint32_t model) { return model == 1 ? "WonderSwan Color" : "WonderSwan"; }
 
 }  // namespace
 
 uint32_t Crc32(const void* data, size_t size) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const Bytef* p = static_cast<const Bytef*>(data);
-    // zlib takes lengths as uInt: feed large buffers in pieces.
-    while (size > 0) {
-        const uInt n = size > 0x40000000u ? 0x40000000u : static_cast<uInt>(size);
-        crc = crc32(crc, p, n);
-        p += n;
-        size -= n;
-    }
-    return static_cast<uint32_t>(crc);
+    uint32_t crc = 0xFFFFFFFFu;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) crc = kCrcTable.entry[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
 }
 
 std::vector<uint8_t> EncodeState(const StateIdentity& identity, const StateSection* sections, int count) {

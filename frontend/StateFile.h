@@ -39,3 +39,4 @@ std::vector<uint8_t> EncodeState(const StateIdentity& identity, const StateSecti
 // size. Otherwise nothing is touched and *error says why in a few words.
 bool DecodeState(const std::vector<uint8_t>& bytes, const StateIdentity& identity, const StateSection* sections,
                  int count, std::string* error);
+

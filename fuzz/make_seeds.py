@@ -214,6 +214,88 @@ def link_seeds():
     write("link", "http", link_pieces(b"GET / HTTP/1.0\r\n\r\n", 255))
 
 
+# state: control (bits 0-1 cartridge, 2 patch a real state, 3 keep the
+# checksum as it is), then patches (section, u32 offset, length, bytes) or a
+# whole file. Sections in the record's order: cpu 0, memory 1, io 2,
+# eeprom 3, video 4, sound 5, irq 6, driver 7, system 8, cart 9. The offsets
+# are those of the record's fields as x86-64 lays them out (emulator/ws_state.h).
+def patch(section, offset, data):
+    return bytes([section]) + struct.pack("<IB", offset, len(data)) + data
+
+
+STATE_PATCHES = {
+    "sram-size": patch(1, 0x90000, struct.pack("<I", 0x100000)),
+    "eeprom-size": patch(1, 0x90804, struct.pack("<I", 0xFFFF)),
+    "save-type": patch(9, 5, b"\x05") + patch(9, 15, b"\x05"),
+    "model": patch(8, 0, b"\x01"),
+    "video-mode": patch(4, 0, b"\x05") + patch(4, 1162, b"\xff\xff"),
+    "sound-counters": patch(5, 0, b"\xff" * 40) + patch(5, 60, b"\x00\x00\x00\x80" + b"\xff" * 24),
+    "driver": patch(7, 0, b"\xff\x00\x00\x00\xff\xff\xff\xff\x00\x00\x00\x80"),
+    "cpu": patch(0, 0, b"\xff" * 64),
+    "irq": patch(6, 0, b"\xff" * 10),
+    "eeprom-chips": patch(3, 0, b"\xff" * 32),
+    "ports": patch(2, 0, bytes(range(255))),
+}
+
+
+def state_seeds():
+    for c in range(4):
+        write("state", "real-%d" % c, bytes([c | 4]))
+        write("state", "real-%d-old-checksum" % c, bytes([c | 4 | 8]) + patch(1, 0, b"\x01"))
+    for i, (name, patches) in enumerate(sorted(STATE_PATCHES.items())):
+        write("state", "patch-" + name, bytes([(i & 3) | 4]) + patches)
+    head = b"ZEBSTATE" + struct.pack("<5I", 2, 0, 0x12345678, 65536, 10)
+    write("state", "raw-header", bytes([0]) + head + b"\x03cpu" + struct.pack("<I", 40) + bytes(40) + bytes(4))
+    write("state", "raw-magic", bytes([1]) + b"ZEBSTATE" + bytes(4))
+    write("state", "raw-empty", bytes([2]))
+    write("state", "raw-huge-section", bytes([3]) + head + b"\x03cpu" + struct.pack("<I", 0xFFFFFFF0) + bytes(4))
+
+
+# battery: control (bits 0-1 which memory, bit 2 write it back), then the
+# file: saves as zebwin writes them for our boot counters, the console's
+# EEPROM as it starts, and sizes one off.
+def boot_count_sram(count, size=8192):
+    return struct.pack("<HH", 0x5A42, count) + bytes(size - 4)
+
+
+def console_eeprom(size):
+    e = bytearray(b"\xff" * 0x60 + bytes(0x25) + b"\xff" * (size - 0x85))[:size]
+    e[0x60:0x63] = bytes([0x24, 0x0F, 0x0C])
+    e[0x70:0x74] = bytes([0x20, 0x00, 0x01, 0x01])
+    if size > 0x83:
+        e[0x83] = 0x03
+    return bytes(e)
+
+
+def battery_seeds():
+    write("battery", "sramboot-3", bytes([4]) + boot_count_sram(3))
+    write("battery", "sramboot-short", bytes([0]) + boot_count_sram(3)[:8191])
+    write("battery", "sramboot-long", bytes([4]) + boot_count_sram(3) + b"\x00")
+    write("battery", "eepboot-2", bytes([5]) + struct.pack("<HH", 0x5A42, 2) + b"\xff" * 124)
+    write("battery", "eepboot-empty", bytes([1]))
+    write("battery", "console-mono", bytes([6]) + console_eeprom(128))
+    write("battery", "console-color", bytes([7]) + console_eeprom(2048))
+    write("battery", "console-color-as-mono", bytes([2]) + console_eeprom(2048))
+
+
+# config: zebwin.ini as players write it (README), and broken lines.
+def config_seeds():
+    write("config", "readme", b"; zebwin.ini\n[keyboard]\na = K, X\nb = J\nstart = Escape, Return\n"
+          b"screenshot = F9\n[controller]\na = b\nb = a\nfast_forward = leftshoulder, rightshoulder\n")
+    write("config", "every-action", b"[keyboard]\n" + b"".join(
+        b"%s = %s\n" % (a, k) for a, k in [(b"x1", b"UP"), (b"x2", b"RIGHT"), (b"y1", b"W"), (b"pause", b"P"),
+                                           (b"fast_forward", b"TAB"), (b"frame_advance", b"PERIOD"),
+                                           (b"fullscreen", b"F11"), (b"rotate", b"NUMPAD5, MULTIPLY"),
+                                           (b"start", b"")]) + b"[controller]\ny4 = x\npause = back, guide\n")
+    write("config", "broken", b"[keyboard\nno value\n[mouse]\nx1 = left\n  continued\n" + b"x" * 300 +
+          b"\n[keyboard]\na = NOSUCHKEY\n\r\n=\n[controller]\nb = dpup, 99\n")
+    write("config", "crlf", b"[keyboard]\r\na = 0\r\n\xef\xbb\xbf[controller]\r\n")
+    write("config", "settings", b"link = 127.0.0.1:5000\nlink_delay = 3\n[settings]\nmodel = mono\n"
+          b"fast_forward_toggle = yes\ninteger_scale = no\nrewind_seconds = 30\nrun_ahead = 2\n"
+          b"lcd_ghosting = yes\nowner_name = ZEB\nowner_birthday = 2000-01-01\nowner_sex = female\n"
+          b"owner_blood_type = AB\nlink_listen = 5000\nlink_delay = 99\n")
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit("usage: fuzz/make_seeds.py CARTRIDGE_DIR")
@@ -222,3 +304,6 @@ if __name__ == "__main__":
     text_seeds()
     cartridge_seeds(sys.argv[1])
     link_seeds()
+    state_seeds()
+    battery_seeds()
+    config_seeds()

@@ -68,6 +68,7 @@ struct Game {
     bool turned = false;      // the frontend shows the picture a quarter turned
     int frameLines = WS_LINES_PER_FRAME;
     BatteryFile consoleEeprom;
+    uint32_t playedUs = 0;    // the console's time run, which bounds the EEPROM file's age
 };
 
 Game s_game;
@@ -383,7 +384,9 @@ RETRO_API void retro_run() {
     FollowFrameLength();
 
     std::string message;
-    if (!s_game.consoleEeprom.Tick(&message) && !message.empty()) Log(RETRO_LOG_WARN, "%s", message.c_str());
+    s_game.playedUs += uint32_t(uint64_t(s_game.frameLines) * WS_CYCLES_PER_LINE * 1000000 / WS_CPU_HZ);
+    if (!s_game.consoleEeprom.Tick(s_game.playedUs, &message) && !message.empty())
+        Log(RETRO_LOG_WARN, "%s", message.c_str());
 }
 
 RETRO_API size_t retro_serialize_size() { return s_game.loaded ? s_game.stateSize : 0; }

@@ -102,8 +102,10 @@ bool HostFile::Remove(const char* path) {
 bool HostFile::Rename(const char* from, const char* to) {
     char a[kHostPathMax + 1], b[kHostPathMax + 1];
     if (!to_host_path(from, a) || !to_host_path(to, b)) return false;
+#if ZEB_HAVE_RENAMEAT2
     if (::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
     // File systems without the no-replace rename: check first.
     struct stat st;
     if (::lstat(b, &st) == 0) return false;

@@ -163,7 +163,7 @@ protected:
         std::string error;
         std::vector<std::string> env = {"DISPLAY=" + xvfb_.Display()};
         env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-        std::vector<std::string> argv = {ZEBWIN_PATH};
+        std::vector<std::string> argv = {ZEBWIN_PATH, "--log", (dir_ / "log.zeblog").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         ASSERT_TRUE(app_.Start(argv, dir_.string(), env,
                                (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string(), &error))
@@ -307,6 +307,16 @@ TEST_F(AppWindowTest, MissingCartridgeEndsWithAnErrorLine) {
     fs::create_directories(dir_ / "run" / "pulse");
     std::ofstream(dir_ / "run" / "pulse" / "native").put('x');
     StartApp({"XDG_RUNTIME_DIR=" + (dir_ / "run").string()});
+    // The window says why for a few seconds: a dark bar of text at the
+    // bottom of the white screen.
+    const unsigned long window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window; stderr: " << ReadFile(dir_ / "stderr.txt");
+    bool shown = false;
+    WindowPicture picture;
+    for (const int64_t end = NowMs() + kActionMs; !shown && NowMs() < end && app_.Running(); SleepMs(100))
+        shown = x_.Capture(window, &picture) && picture.width == 320 && Near(picture.At(2, 232), 0) &&
+                Near(picture.At(300, 120), 0xFFFFFF);
+    EXPECT_TRUE(shown) << "no message in the window: " << std::hex << picture.At(2, 232) << " " << picture.At(300, 120);
     int status = 0;
     ASSERT_TRUE(app_.Wait(kStartMs, &status)) << "the program did not end";
     ASSERT_TRUE(WIFEXITED(status));
@@ -320,7 +330,8 @@ TEST_F(AppWindowTest, MissingCartridgeEndsWithAnErrorLine) {
               "INICIANDO....\n"
               "ws_rom_path rom:  .\\GAME\\WSC\\0171.ws \n"
               "Loading rom:  .\\GAME\\WSC\\0171.ws \n"
-              "Error: cannot load .\\GAME\\WSC\\0171.ws\n");
+              "Error: cannot load .\\GAME\\WSC\\0171.ws\n"
+              "cannot load cartridge .\\GAME\\WSC\\0171.ws: no such file\n");
 }
 
 // No window manager runs on the test's X server: a fullscreen request is

@@ -127,7 +127,8 @@ TEST_F(EmulatorAppTest, MissingCartridgeLogsFailsAndAsksToQuit) {
               "INICIANDO....\n"
               "ws_rom_path rom:  .\\GAME\\WSC\\0171.ws \n"
               "Loading rom:  .\\GAME\\WSC\\0171.ws \n"
-              "Error: cannot load .\\GAME\\WSC\\0171.ws\n");
+              "Error: cannot load .\\GAME\\WSC\\0171.ws\n"
+              "cannot load cartridge .\\GAME\\WSC\\0171.ws: no such file\n");
     // Updates until the quit is taken do nothing.
     app.RunFramesAt(os_time_us() + 1000000);
     EXPECT_EQ(app.FrameCount(), 0u);
@@ -237,7 +238,9 @@ TEST_F(EmulatorAppTest, LogOnlyKeysWriteTheirLinesInOrder) {
     for (int b = 0; b < WS_BUTTON_COUNT; ++b) EXPECT_EQ(ws_buttons[b], 0);
 }
 
-TEST_F(EmulatorAppTest, Key9ResetsTheMachineThenQuitsAndTheLaterStepsStillRun) {
+// 9 held about a second resets the console and quits; before that it only
+// says so, and the other keys act as ever.
+TEST_F(EmulatorAppTest, Key9HeldASecondResetsTheMachineThenQuits) {
     EmulatorApp& app = StartDemo();
     RunUpdates(app, 5);
     ASSERT_NE(ws_internal_ram[0xFE04], 0) << "the demo has written its palettes";
@@ -245,12 +248,17 @@ TEST_F(EmulatorAppTest, Key9ResetsTheMachineThenQuitsAndTheLaterStepsStillRun) {
     Press(app, HostVk::Digit0 + 9);
     Press(app, HostVk::Escape);
     Press(app, HostVk::Return);
-    app.ReadButtons();
+    RunUpdates(app, 1);
+    EXPECT_EQ(app.MessageAt(os_time_us()), "hold 9 to quit");
+    EXPECT_FALSE(HostQuit::IsPosted());
+    EXPECT_EQ(ws_buttons[WS_BUTTON_START], 1);
+    EXPECT_EQ(LogSince(mark), "KeyClick KEY_OK \n");
+    RunUpdates(app, static_cast<int>(kQuitHoldUs / kConsoleFrameUs) - 2);
+    EXPECT_FALSE(HostQuit::IsPosted()) << "not yet a second";
+    RunUpdates(app, 3);
+    EXPECT_TRUE(HostQuit::IsPosted());
     EXPECT_EQ(ws_internal_ram[0xFE04], 0) << "reset clears the RAM";
     EXPECT_EQ(ws_current_line, 0);
-    EXPECT_TRUE(HostQuit::IsPosted());
-    EXPECT_EQ(ws_buttons[WS_BUTTON_START], 1) << "START comes after the reset";
-    EXPECT_EQ(LogSince(mark), "KeyClick KEY_OK \n");
 }
 
 TEST(EmulatorAppPixels, ConvertTurnsRgb555IntoRgb565) {

@@ -14,6 +14,7 @@
 #include "HeadlessHost.h"
 #include "Input.h"
 #include "host_keys.h"
+#include "os_log.h"
 
 // A whole file's bytes; empty when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
@@ -29,6 +30,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         std::filesystem::current_path(dir_);
+        LogUse((dir_ / "log.zeblog").c_str());
         host_ = std::make_unique<HeadlessHost>(5000);
         ASSERT_TRUE(host_->Ok());
     }
@@ -36,6 +38,7 @@ protected:
     void TearDown() override {
         app_.reset();
         host_.reset();
+        LogUse(nullptr);
         std::filesystem::current_path(old_);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);

@@ -77,6 +77,32 @@ TEST_F(PlayTest, AButtonHeldBeforeAnUpdateActsInThatUpdatesFrames) {
     EXPECT_EQ(ws_internal_ram[kBallX], x + 1) << "and stops in the one after the release";
 }
 
+// A press and release that both fall between two console frames (engine
+// frames that owe none) still reach the console, for one frame only.
+TEST_F(PlayTest, AQuickTapIsNotLost) {
+    EmulatorApp& app = Start();
+    Updates(10);
+    const int x = ws_internal_ram[kBallX];
+    auto updateWithoutAFrame = [&] {
+        const uint64_t frames = app.ConsoleFramesRun();
+        app.RunFramesAt(app.LastRunTime() + 1000);
+        app.input->EndFrame();
+        EXPECT_EQ(app.ConsoleFramesRun(), frames);
+    };
+    for (int tap = 1; tap <= 3; ++tap) {
+        Press(HostVk::Right);
+        updateWithoutAFrame();
+        Release(HostVk::Right);
+        updateWithoutAFrame();
+        // This update owes three frames: the tap counts in the first only.
+        app.RunFramesAt(app.LastRunTime() + 3 * kConsoleFrameUs);
+        app.input->EndFrame();
+        EXPECT_EQ(ws_internal_ram[kBallX], x + tap) << "tap " << tap;
+    }
+    Updates(5);
+    EXPECT_EQ(ws_internal_ram[kBallX], x + 3);
+}
+
 TEST_F(PlayTest, PauseStopsTheConsoleAndFrameAdvanceRunsOneFrameAPress) {
     EmulatorApp& app = Start();
     Updates(5);
@@ -106,12 +132,14 @@ TEST_F(PlayTest, PauseStopsTheConsoleAndFrameAdvanceRunsOneFrameAPress) {
     EXPECT_EQ(app.ConsoleFramesRun(), frozen + 4) << "the lost time is not caught up";
     EXPECT_EQ(app.ConsoleFramesSkipped(), 0u);
 
-    // Key 9 still quits while paused.
+    // Key 9 still quits while paused, held a second of the player's time.
     Press(kLetterP);
     Update();
     ASSERT_TRUE(app.Paused());
     Press(HostVk::Digit0 + 9);
     Update();
+    EXPECT_FALSE(HostQuit::IsPosted());
+    app.RunFramesAt(app.LastRunTime() + kQuitHoldUs);
     EXPECT_TRUE(HostQuit::IsPosted());
 }
 

@@ -183,14 +183,15 @@ TEST_F(TimelineTest, RewoundBatteryMemoryIsSaved) {
     const uint8_t before = ws_sram[0x100];
     ws_sram[0x100] = static_cast<uint8_t>(before ^ 0x5A);  // as if the game wrote it
     Updates(200);
+    app.Saves().Settle();  // the write runs on its own thread
     ASSERT_EQ(static_cast<uint8_t>(ReadFile(sav).at(0x100)), before ^ 0x5A);
     Press(HostVk::Back);
     Updates(205);
     Release(HostVk::Back);
     EXPECT_EQ(ws_sram[0x100], before);
     Updates(200);
+    app.Saves().Settle();
     EXPECT_EQ(static_cast<uint8_t>(ReadFile(sav).at(0x100)), before);
-    (void)app;
 }
 
 // With the buttons held from the start, run-ahead N shows at each update

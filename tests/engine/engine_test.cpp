@@ -80,6 +80,7 @@ struct PaceCase {
     bool sleeps;
     uint32_t sleepMs;
     int32_t fps;
+    bool hostPaced = false;
 };
 
 TEST_F(EngineTest, PaceFrameSleepsTheRestAndMeasuresTheRate) {
@@ -91,12 +92,14 @@ TEST_F(EngineTest, PaceFrameSleepsTheRestAndMeasuresTheRate) {
         {"no work sleeps the whole interval", 1000, 0, true, 41, 24},
         // os_time_us wraps at 2^32 us, 4294967.296 ms.
         {"across the clock's wrap", 4294960, 10, true, 31, 24},
+        {"a host that paces itself: no sleep", 1000, 10, false, 0, 100, true},
     };
     for (const PaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         HostClock::UseVirtual(c.startMs);
         RecordingApp app(context);
         app.SetFrameRate(24);
+        app.hostPaced = c.hostPaced;
         app.PaceFrame();  // settle lastTime at the end of a pacing step
         uint32_t sleepsBefore = HostClock::SleepCount();
         HostClock::Advance(c.workMs);

@@ -68,6 +68,7 @@ TEST(Archive, RefusesWhatIsNoCartridgeInOneLine) {
         {"too large, declared", Pack(Kind::Zip, {{"big.ws", huge}}), "big.zip", "big.ws is larger than 16 MiB"},
         {"too large, 7z", Pack(Kind::SevenZip, {{"big.ws", huge}}), "big.7z", "big.ws is larger than 16 MiB"},
         {"too large, not declared", Pack(Kind::Gz, {{"big.ws", huge}}), "big.ws.gz", "big.ws is larger than 16 MiB"},
+        {"a name that breaks the line", Pack(Kind::Zip, {{"two\nlines.ws", huge}}), "n.zip", "two?lines.ws is larger"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -47,6 +47,7 @@ void MachineTest::SetUp() {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     std::filesystem::current_path(dir_);
+    LogUse((dir_ + "/log.zeblog").c_str());
     LogOpen();
     WsCallbacks callbacks;
     callbacks.log = [](void*, const char* text) { LogPrint("%s", text); };
@@ -60,6 +61,7 @@ void MachineTest::SetUp() {
 void MachineTest::TearDown() {
     ws_set_callbacks(WsCallbacks{});
     ws_memory_init(nullptr, 0);
+    LogUse(nullptr);
     std::filesystem::current_path(previous_dir_);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);

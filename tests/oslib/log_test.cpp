@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
@@ -6,21 +8,29 @@
 
 namespace {
 
-using Log = TempDirTest;
+class Log : public TempDirTest {
+protected:
+    void TearDown() override {
+        LogUse(nullptr);
+        TempDirTest::TearDown();
+    }
+};
 
 TEST_F(Log, FirstLineThenEntriesAppended) {
-    LogOpen();
+    LogUse("log.zeblog");
+    EXPECT_TRUE(LogOpen());
     EXPECT_EQ(Read("log.zeblog"), "===== Log On =====\n");
     LogPrint("ws_init rom:  %s \n", ".\\GAME\\WSC\\0171.ws");
     LogPrint("id %d dev %.2x\n", 7, 0x1A3);
     LogPrint("plain\n");
     EXPECT_EQ(Read("log.zeblog"),
               "===== Log On =====\nws_init rom:  .\\GAME\\WSC\\0171.ws \nid 7 dev 1A\nplain\n");
-    LogOpen();
+    EXPECT_TRUE(LogOpen());
     EXPECT_EQ(Read("log.zeblog"), "===== Log On =====\n");
 }
 
 TEST_F(Log, EntriesWithoutALogAreDropped) {
+    LogUse("log.zeblog");
     LogPrint("lost\n");
     EXPECT_FALSE(Exists("log.zeblog"));
     LogOpen();
@@ -29,41 +39,47 @@ TEST_F(Log, EntriesWithoutALogAreDropped) {
     EXPECT_FALSE(Exists("log.zeblog"));
 }
 
-TEST_F(Log, ACopyFoundFirstInTheTreeReceivesTheEntries) {
-    std::filesystem::create_directory("a");
-    Write("a/log.zeblog", "");
-    LogOpen();
+// Only the named file is ever written: log.zeblog files of other programs,
+// here or anywhere below, stay as they are, and no name means no log.
+TEST_F(Log, OnlyTheNamedFileIsWritten) {
+    std::filesystem::create_directories("other/deep");
+    Write("log.zeblog", "theirs");
+    Write("other/log.zeblog", "theirs too");
+    Write("other/deep/log.zeblog", "and this");
+    EXPECT_FALSE(LogOpen());
+    LogPrint("nowhere\n");
+    LogUse("state/zebwin/log.zeblog");
+    EXPECT_TRUE(LogOpen()) << "the folders are made";
     LogPrint("x\n");
-    EXPECT_EQ(Read("a/log.zeblog"), "===== Log On =====\nx\n");
-    EXPECT_FALSE(Exists("log.zeblog"));
+    EXPECT_EQ(Read("state/zebwin/log.zeblog"), "===== Log On =====\nx\n");
+    EXPECT_EQ(Read("log.zeblog"), "theirs");
+    EXPECT_EQ(Read("other/log.zeblog"), "theirs too");
+    EXPECT_EQ(Read("other/deep/log.zeblog"), "and this");
 }
 
-// The log is looked for again when it is no longer where it was found and
-// when the working directory changes, not for every entry.
-TEST_F(Log, TheLogIsFollowedWhenItMovesOrTheWorkingDirectoryChanges) {
-    std::filesystem::create_directories("a/b");
+// A relative name is taken against the working directory of LogUse.
+TEST_F(Log, ARelativeNameStaysWhereItWasNamed) {
+    std::filesystem::create_directories("a");
+    LogUse("log.zeblog");
+    EXPECT_EQ(std::string(LogPath()), dir_ + "/log.zeblog");
     LogOpen();
+    std::filesystem::current_path("a");
     LogPrint("1\n");
-    Write("a/log.zeblog", "");  // a second copy: the one in use stays
-    LogPrint("2\n");
-    EXPECT_EQ(Read("log.zeblog"), "===== Log On =====\n1\n2\n");
-    std::filesystem::remove("log.zeblog");
-    LogPrint("3\n");
-    EXPECT_EQ(Read("a/log.zeblog"), "3\n");
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(Read("log.zeblog"), "===== Log On =====\n1\n");
+    EXPECT_FALSE(Exists("a/log.zeblog"));
+}
 
-    const std::filesystem::path top = std::filesystem::current_path();
-    std::filesystem::current_path("a/b");
-    LogPrint("lost\n");  // nothing under a/b
-    Write("log.zeblog", "");
-    LogPrint("still lost\n");  // not looked for again until the next change
-    std::filesystem::current_path(top / "a");
-    LogPrint("4\n");  // the walk meets b/ before log.zeblog
-    std::filesystem::current_path(top);
-    EXPECT_EQ(Read("a/log.zeblog"), "3\n");
-    EXPECT_EQ(Read("a/b/log.zeblog"), "4\n");
+TEST_F(Log, AFolderThatCannotBeMadeMeansNoLog) {
+    Write("file", "x");
+    LogUse("file/log.zeblog");
+    EXPECT_FALSE(LogOpen());
+    LogPrint("lost\n");
+    EXPECT_EQ(Read("file"), "x");
 }
 
 TEST_F(Log, LongEntriesAreCutAt255) {
+    LogUse("log.zeblog");
     LogOpen();
     std::string text(300, 'q');
     LogPrint("%s", text.c_str());

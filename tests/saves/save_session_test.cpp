@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "Input.h"
 #include "StateFile.h"
 #include "host_keys.h"
+#include "os_sys.h"
 #include "ws.h"
 
 namespace {
@@ -49,9 +51,39 @@ int ShownCount() {
 
 // The count the battery file holds; -1 when the file is missing or not ours.
 int SavedCount(const fs::path& path) {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
+    std::vector<uint8_t> bytes(4);
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), 4);
     if (bytes.size() < 4 || (bytes[0] | bytes[1] << 8) != kMagic) return -1;
     return bytes[2] | bytes[3] << 8;
+}
+
+// A state file's CRC made right again after an edit.
+void Reseal(std::vector<uint8_t>* bytes) {
+    bytes->resize(bytes->size() - 4);
+    const uint32_t crc = Crc32(bytes->data(), bytes->size());
+    for (int i = 0; i < 4; ++i) bytes->push_back(static_cast<uint8_t>(crc >> (8 * i)));
+}
+
+// A copy of a state file with bytes of one section replaced, resealed.
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, const std::string& section, size_t offset, const void* value,
+                             size_t size) {
+    size_t pos = 8 + 5 * 4;  // magic, version, model, CRC, size, count
+    while (pos < bytes.size() - 4) {
+        const size_t length = bytes[pos];
+        const std::string name(bytes.begin() + static_cast<long>(pos) + 1,
+                               bytes.begin() + static_cast<long>(pos + 1 + length));
+        pos += 1 + length;
+        const uint32_t bytesIn = bytes[pos] | bytes[pos + 1] << 8 | bytes[pos + 2] << 16 | uint32_t(bytes[pos + 3]) << 24;
+        pos += 4;
+        if (name == section) {
+            std::memcpy(bytes.data() + pos + offset, value, size);
+            Reseal(&bytes);
+            return bytes;
+        }
+        pos += bytesIn;
+    }
+    ADD_FAILURE() << "no section " << section;
+    return bytes;
 }
 
 class SaveSessionTest : public HeadlessAppTest {
@@ -79,6 +111,10 @@ protected:
     void Stop() {
         app_->Exit();
         app_.reset();
+    }
+    std::string Log() const {
+        std::ifstream in(dir_ / "log.zeblog", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     void Tap(int key) {
         app_->input->KeyDown(key);
@@ -148,31 +184,147 @@ TEST_F(SaveSessionTest, LeftoversOfAKilledWriteAreRemovedAtStart) {
 }
 
 // Written once the game has left its memory alone for about two seconds,
-// without waiting for the exit; the reset key saves and keeps SRAM.
-TEST_F(SaveSessionTest, WrittenAfterAQuietSpellAndAtReset) {
+// without waiting for the exit.
+TEST_F(SaveSessionTest, WrittenAfterAQuietSpell) {
     const fs::path sav = saves_ / "sramboot.sav";
     Start("sramboot.ws");
     Run(100);
+    app_->Saves().Settle();
     EXPECT_FALSE(fs::exists(sav)) << "not yet two seconds";
     Run(100);
+    app_->Saves().Settle();
     EXPECT_EQ(SavedCount(sav), 1);
-    ws_sram[2] = 7;  // as if the game had counted on
-    app_->input->KeyDown(KEY_9);
-    Run(1);
-    app_->input->KeyUp(KEY_9);
-    EXPECT_EQ(SavedCount(sav), 7);
-    Run(20);
-    EXPECT_EQ(ShownCount(), 8) << "the reset kept SRAM and the game booted again";
+}
+
+// A game that writes its battery memory every frame never leaves it quiet
+// for two seconds: the file still follows it, never more than 10 seconds
+// of the player's time behind.
+TEST_F(SaveSessionTest, AGameThatWritesEveryFrameIsSavedWithinTenSeconds) {
+    const fs::path sav = saves_ / "sramtick.sav";
+    constexpr int kTenSeconds = static_cast<int>(10000000 / kConsoleFrameUs);
+    Start("sramtick.ws");
+    int behindMost = 0;
+    for (int second = 0; second < 30; ++second) {
+        for (int i = 0; i < 75; ++i) {
+            Run(1);
+            app_->Saves().Settle();
+            const int counted = ws_sram[2] | ws_sram[3] << 8;
+            const int saved = std::max(SavedCount(sav), 0);
+            ASSERT_LE(counted - saved, kTenSeconds) << "second " << second;
+            behindMost = std::max(behindMost, counted - saved);
+        }
+    }
+    EXPECT_GT(behindMost, kTenSeconds / 2) << "saved at the bound, not every frame";
+    EXPECT_EQ(fs::file_size(sav), 512u * 1024);
+}
+
+// The quit key acts only once held for about a second, and what it saves
+// is the memory before its reset: each run that ends with it adds exactly
+// one start to the count, however many frames run after the key.
+TEST_F(SaveSessionTest, TheQuitKeySavesTheGameAsItWas) {
+    const fs::path sav = saves_ / "sramboot.sav";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EmulatorApp& app = Start("sramboot.ws");
+        Run(30);
+        ASSERT_EQ(ShownCount(), run);
+        // A slip onto 9: the hint, and the game goes on.
+        app.input->KeyDown(KEY_9);
+        Run(40);
+        EXPECT_EQ(app.MessageAt(os_time_us()), "hold 9 to quit");
+        app.input->KeyUp(KEY_9);
+        Run(100);
+        const uint64_t before = app.ConsoleFramesRun();
+        EXPECT_GT(before, 150u) << "still playing";
+        app.input->KeyDown(KEY_9);
+        Run(static_cast<int>(kQuitHoldUs / kConsoleFrameUs) + 2);
+        const uint64_t atQuit = app.ConsoleFramesRun();
+        EXPECT_LT(atQuit, before + kQuitHoldUs / kConsoleFrameUs + 2);
+        EXPECT_EQ(SavedCount(sav), run) << "written at once, before the reset";
+        Run(60);  // the pump still runs frames until it takes the quit
+        EXPECT_EQ(app.ConsoleFramesRun(), atQuit) << "no frame runs after the quit key";
+        app.input->KeyUp(KEY_9);
+        Stop();
+        EXPECT_EQ(SavedCount(sav), run);
+    }
+}
+
+// A cartridge dropped on the window: the old game's memory goes to its own
+// file first, a cartridge without battery memory writes nothing, and no game
+// is ever saved under another's name. Dropping the first game back goes on
+// counting.
+TEST_F(SaveSessionTest, DroppedCartridgesKeepEachGamesSave) {
+    const fs::path sramboot = saves_ / "sramboot.sav", eepboot = saves_ / "eepboot.sav";
+    for (const char* cart : {"demo.ws", "eepboot.ws"}) fs::copy_file(fs::path(ZEB_CARTRIDGE_DIR) / cart, dir_ / cart);
+    EmulatorApp& app = Start("sramboot.ws");
+    Run(30);
+    ASSERT_EQ(ShownCount(), 1);
+    // Dropped before the quiet spell: written at the swap, as it was.
+    app.FileDropped((dir_ / "demo.ws").c_str());
+    EXPECT_EQ(SavedCount(sramboot), 1);
+    const std::vector<uint8_t> saved = ReadBytes(sramboot);
+    Run(400);
+    app.Saves().Settle();
+    EXPECT_EQ(ReadBytes(sramboot), saved) << "the demo's blank memory never reaches the old game's file";
+    EXPECT_FALSE(fs::exists(saves_ / "demo.sav"));
+
+    app.FileDropped((dir_ / "eepboot.ws").c_str());
+    Run(400);
+    app.Saves().Settle();
+    EXPECT_EQ(SavedCount(eepboot), 1);
+    EXPECT_EQ(ReadBytes(sramboot), saved);
+
+    // A drop that fails leaves the running game and its saves alone.
+    testing::internal::CaptureStderr();
+    app.FileDropped((dir_ / "missing.ws").c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "zebwin: cannot load cartridge " + (dir_ / "missing.ws").string() + ": no such file\n");
+    EXPECT_EQ(app.MessageAt(os_time_us()), "cannot load missing.ws: no such file");
+    EXPECT_NE(Log().find("cannot load cartridge " + (dir_ / "missing.ws").string() + ": no such file\n"),
+              std::string::npos);
+    Run(5);
+    EXPECT_EQ(ShownCount(), 1) << "eepboot plays on";
+
+    app.FileDropped(rom_.c_str());
+    Run(30);
+    EXPECT_EQ(ShownCount(), 2);
+    Stop();
+    EXPECT_EQ(SavedCount(sramboot), 2);
+    EXPECT_EQ(SavedCount(eepboot), 1);
+    EXPECT_FALSE(fs::exists(saves_ / "demo.sav"));
+}
+
+// A write that fails while playing: told on stderr, in the log and on the
+// screen with its reason, once; it goes through once the folder is back.
+TEST_F(SaveSessionTest, AFailedWriteIsToldWithItsReason) {
+    EmulatorApp& app = Start("sramboot.ws");
+    fs::create_directories(saves_);
+    Run(10);
+    fs::remove_all(saves_);
+    WriteBytes(saves_, {0});  // a file where the folder was
+    testing::internal::CaptureStderr();
+    Run(400);
+    app.Saves().Settle();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("zebwin: cannot write " + (saves_ / "sramboot.sav").string() + ": ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(app.Saves().Message(), "sramboot.sav not saved: Not a directory");
+    EXPECT_NE(Log().find("saves: cannot write " + (saves_ / "sramboot.sav").string()), std::string::npos);
+    fs::remove(saves_);
+    Run(400);
+    Stop();
+    EXPECT_EQ(SavedCount(saves_ / "sramboot.sav"), 1);
 }
 
 TEST_F(SaveSessionTest, BadSaveFilesAreLeftAlone) {
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;  // empty: a folder in the file's place
+        const char* says;            // on the screen, after the file's name
     } cases[] = {
-        {"too short", std::vector<uint8_t>(100, 0x42)},
-        {"too long", std::vector<uint8_t>(8193, 0x42)},
-        {"unreadable", {}},
+        {"too short", std::vector<uint8_t>(100, 0x42), "it is not 8192 bytes long"},
+        {"too long", std::vector<uint8_t>(8193, 0x42), "it is not 8192 bytes long"},
+        {"unreadable", {}, "Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,11 +335,14 @@ TEST_F(SaveSessionTest, BadSaveFilesAreLeftAlone) {
         else WriteBytes(sav, c.bytes);
         testing::internal::CaptureStderr();
         Start("sramboot.ws");
+        const std::string shown = app_->Saves().Message();
         Run(400);
         Stop();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.rfind("zebwin: save file " + sav.string() + " not used (", 0), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(Log().find("saves: save file " + sav.string() + " not used ("), std::string::npos) << Log();
+        EXPECT_EQ(shown, "sramboot.sav not used: " + std::string(c.says));
         if (c.bytes.empty()) EXPECT_TRUE(fs::is_directory(sav));
         else EXPECT_EQ(ReadBytes(sav), c.bytes);
         EXPECT_EQ(ShownCount(), 1) << "blank memory";
@@ -199,6 +354,8 @@ TEST_F(SaveSessionTest, UnwritableFolderIsToldAtStartAndExit) {
     const fs::path bad = dir_ / "file" / "saves";
     testing::internal::CaptureStderr();
     Start("sramboot.ws", bad);
+    EXPECT_EQ(app_->Saves().Message().rfind("nothing will be saved: cannot create " + bad.string() + ": ", 0), 0u)
+        << app_->Saves().Message();
     Run(30);
     EXPECT_EQ(ShownCount(), 1) << "the game runs";
     const std::string atStart = testing::internal::GetCapturedStderr();
@@ -279,10 +436,12 @@ TEST_F(SaveSessionTest, ForeignAndDamagedStatesAreRefused) {
     std::vector<uint8_t> flipped = good;
     flipped[good.size() / 3] ^= 0x01;
     std::vector<uint8_t> newer = good;
-    newer[8] = kStateVersion + 1;  // resealed below, so only the version is wrong
-    newer.resize(newer.size() - 4);
-    const uint32_t crc = Crc32(newer.data(), newer.size());
-    for (int i = 0; i < 4; ++i) newer.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    newer[8] = kStateVersion + 1;  // resealed, so only the version is wrong
+    Reseal(&newer);
+    // Records whose checksum is right but that do not fit this machine.
+    const WsMachine& m = ws_machine;
+    const uint32_t bigSram = 0x10000;
+    const uint8_t mono = 0, sramCode = 0x01;
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -292,7 +451,12 @@ TEST_F(SaveSessionTest, ForeignAndDamagedStatesAreRefused) {
         {"one byte flipped", flipped, "damaged"},
         {"another version", newer, "another version"},
         {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 100), "damaged"},
+        {"a battery it has not", Patched(good, "memory", offsetof(WsMemoryState, sram_size), &bigSram, 4),
+         "battery memory does not fit"},
+        {"another header", Patched(good, "cart", 5, &sramCode, 1), "another cartridge header"},
+        {"another model", Patched(good, "system", 0, &mono, 1), "another model"},
     };
+    ASSERT_EQ(m.system.color, 1) << "the demo runs on the Color";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteBytes(saves_ / "demo.st0", c.bytes);
@@ -301,7 +465,8 @@ TEST_F(SaveSessionTest, ForeignAndDamagedStatesAreRefused) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(app.Saves().LoadState());
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(app.Saves().Message(), "State 0 not loaded");
+        EXPECT_EQ(app.Saves().Message().rfind("State 0 not loaded: ", 0), 0u) << app.Saves().Message();
+        EXPECT_NE(app.Saves().Message().find(c.says), std::string::npos) << app.Saves().Message();
         EXPECT_EQ(err.rfind("zebwin: State 0 not loaded from ", 0), 0u) << err;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -309,6 +474,19 @@ TEST_F(SaveSessionTest, ForeignAndDamagedStatesAreRefused) {
     }
     WriteBytes(saves_ / "demo.st0", good);
     EXPECT_TRUE(app.Saves().LoadState());
+
+    // Counters past what running leaves in them are brought back in range.
+    const uint32_t huge = 0xFFFFFFF0;
+    const int32_t overshoot = INT32_MIN;
+    std::vector<uint8_t> wild = Patched(good, "sound", offsetof(WsSoundState, sample_cycles), &huge, 4);
+    wild = Patched(wild, "driver", offsetof(WsDriverState, overshoot), &overshoot, 4);
+    wild = Patched(wild, "sound", offsetof(WsSoundState, line_cycles), &huge, 4);
+    WriteBytes(saves_ / "demo.st0", wild);
+    ASSERT_TRUE(app.Saves().LoadState());
+    EXPECT_LT(ws_machine.sound.sample_cycles, 128u);
+    EXPECT_GE(ws_machine.driver.overshoot, -(1 << 20));
+    EXPECT_LT(ws_machine.sound.line_cycles, 256u + 128u);
+    Run(3);
 }
 
 struct FrameTrace {

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,11 +49,17 @@ protected:
     std::string dir_;
 };
 
-// Runs `frames` console frames of BatteryFile::Tick; returns the writes.
+// A console frame on the player's clock.
+constexpr uint32_t kFrameUs = 13250;
+uint32_t g_now = 0;
+
+// Runs `frames` console frames of BatteryFile::Tick, each a frame's time
+// after the last; returns the writes finished by the end.
 int TickFor(BatteryFile* file, int frames) {
     const int before = file->Writes();
     std::string message;
-    for (int i = 0; i < frames; ++i) EXPECT_TRUE(file->Tick(&message)) << message;
+    for (int i = 0; i < frames; ++i) EXPECT_TRUE(file->Tick(g_now += kFrameUs, &message)) << message;
+    EXPECT_TRUE(file->Wait(&message)) << message;
     return file->Writes() - before;
 }
 
@@ -185,6 +193,43 @@ TEST_F(SaveStoreTest, WritesOnceTheGameHasBeenQuietForTwoSeconds) {
     EXPECT_EQ(file.Writes(), 2);
 }
 
+// A game that writes every frame never gives a quiet spell: its memory is
+// still written, never more than 10 seconds after a change, and not much
+// more often than that.
+TEST_F(SaveStoreTest, ABusyGameIsSavedWithinTenSeconds) {
+    const std::string path = dir_ + "/busy.sav";
+    std::vector<uint8_t> memory(512 * 1024, 0);
+    BatteryFile file;
+    std::string message;
+    ASSERT_EQ(file.Open(path, memory.data(), memory.size(), &message), BatteryFile::Opened::Missing);
+    constexpr uint32_t kFrames = 60 * 1000000 / kFrameUs;  // a minute
+    uint32_t oldest = 0, saved = 0;
+    int writes = 0;
+    for (uint32_t frame = 1; frame <= kFrames; ++frame) {
+        // The frame number at both ends: a file mixed from two writes shows.
+        std::memcpy(memory.data(), &frame, 4);
+        std::memcpy(memory.data() + memory.size() - 4, &frame, 4);
+        ASSERT_TRUE(file.Tick(g_now += kFrameUs, &message)) << message;
+        ASSERT_TRUE(file.Wait(&message)) << message;
+        if (file.Writes() != writes) {  // the file changes only with a write
+            writes = file.Writes();
+            const std::vector<uint8_t> bytes = Read(path);
+            ASSERT_EQ(bytes.size(), memory.size());
+            uint32_t tail = 0;
+            std::memcpy(&saved, bytes.data(), 4);
+            std::memcpy(&tail, bytes.data() + bytes.size() - 4, 4);
+            ASSERT_EQ(saved, tail) << "frame " << frame;
+        }
+        // The change the file is missing first happened in frame saved + 1.
+        const uint32_t age = saved == frame ? 0 : (frame - saved - 1) * kFrameUs;
+        ASSERT_LE(age, 10000000u) << "frame " << frame << ", the file has frame " << saved;
+        oldest = std::max(oldest, age);
+    }
+    EXPECT_GE(oldest, BatteryFile::kMaxAgeUs - kFrameUs) << "it waited for the bound, not written every frame";
+    EXPECT_GE(file.Writes(), 6);
+    EXPECT_LE(file.Writes(), 7);
+}
+
 TEST_F(SaveStoreTest, FailedWriteIsToldOnceThenRetried) {
     const std::string sub = dir_ + "/sub";
     fs::create_directory(sub);
@@ -199,8 +244,13 @@ TEST_F(SaveStoreTest, FailedWriteIsToldOnceThenRetried) {
     int failures = 0, told = 0;
     for (int i = 0; i < 800; ++i) {
         message.clear();
-        if (!file.Tick(&message)) ++failures;
+        if (!file.Tick(g_now += kFrameUs, &message)) ++failures;
         if (!message.empty()) ++told;
+        if (i % 100 == 99) {  // let the writes in flight finish now and then
+            message.clear();
+            if (!file.Wait(&message)) ++failures;
+            if (!message.empty()) ++told;
+        }
     }
     EXPECT_GE(failures, 2);
     EXPECT_EQ(told, 1);
@@ -256,7 +306,9 @@ TEST_F(SaveStoreTest, KilledWhileSavingLeavesAWholeFile) {
                 if (!file.Flush(&message)) _exit(2);
             }
         }
-        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        // A whole write takes two flushes to disk: milliseconds, tens of them
+        // on a busy machine, so some kills must come that late.
+        usleep(std::uniform_int_distribution<useconds_t>(0, 25000)(random));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);

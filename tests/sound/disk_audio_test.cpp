@@ -31,7 +31,8 @@ TEST(DiskAudio, AMinuteOfSoundWithoutUnderruns) {
     ASSERT_TRUE(xvfb.Start(320, 240, 60000, &error)) << error;
     ChildProcess app;
     // 12,000 engine frames of 5 ms: a minute.
-    ASSERT_TRUE(app.Start({ZEBWIN_PATH, "--trace", "--frames", "12000", std::string(ZEB_CARTRIDGE_DIR) + "/demo.ws"},
+    ASSERT_TRUE(app.Start({ZEBWIN_PATH, "--trace", "--frames", "12000", "--log", (dir / "log.zeblog").string(),
+                           std::string(ZEB_CARTRIDGE_DIR) + "/demo.ws"},
                           dir.string(),
                           {"DISPLAY=" + xvfb.Display(), "SDL_AUDIODRIVER=disk",
                            "SDL_DISKAUDIOFILE=" + (dir / "device.raw").string()},

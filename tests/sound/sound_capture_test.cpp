@@ -42,7 +42,8 @@ Capture Record(const std::string& extra) {
     }
     const fs::path dir = pattern;
     const fs::path wav = dir / "out.wav";
-    const std::string command = std::string(ZEBWIN_PATH) + " --headless --fps 24 --frames 230 " + extra + " --wav " +
+    const std::string command = std::string(ZEBWIN_PATH) + " --headless --fps 24 --frames 230 --log " +
+                                (dir / "zebwin.log").string() + " " + extra + " --wav " +
                                 wav.string() + " " + ZEB_CARTRIDGE_DIR + "/sound.ws > " + (dir / "log").string() +
                                 " 2>&1";
     const int status = std::system(command.c_str());
@@ -239,7 +240,8 @@ TEST(SoundCaptureStop, ASignalFinishesTheWavFile) {
         const fs::path wav = dir / "out.wav";
         // The program is the shell's own child, so the signal reaches it; one
         // that ignored it would be killed after 10 s and fail the check.
-        const std::string script = std::string("cd ") + dir.string() + " && { " + ZEBWIN_PATH + " --headless --wav " +
+        const std::string script = std::string("cd ") + dir.string() + " && { " + ZEBWIN_PATH +
+                                   " --headless --log zebwin.log --wav " +
                                    wav.string() + " " + ZEB_CARTRIDGE_DIR + "/sound.ws > log 2>&1 & p=$!; " +
                                    "for i in $(seq 200); do [ -s out.wav.part ] && break; sleep 0.05; done; " +
                                    "kill -" + signal + " $p; " +
