@@ -119,6 +119,13 @@ void AppOptions::Register(CommandLine* commandLine) {
                      "run N console frames flat out without a window; print their rate,\n"
                      "                        its ratio to the console's 75.47 per second and peak memory",
                      NumberOption(1, INT64_C(1) << 40, [this](int64_t n) { benchmark = n; }));
+    commandLine->Add("draw-every-frame", nullptr,
+                     "with --benchmark: draw and present every console frame, not only\n"
+                     "                        the last of each batch of ten",
+                     [this](const char*, std::string*) {
+                         drawEveryFrame = true;
+                         return true;
+                     });
     RegisterSaveOptions(commandLine, &saveDir, &stateDir);
     commandLine->Add("log", "FILE",
                      "the log (default $XDG_STATE_HOME/zebwin/log.zeblog,\n"
@@ -144,6 +151,14 @@ void AppOptions::Register(CommandLine* commandLine) {
                          frameHashes = value;
                          return true;
                      });
+}
+
+bool AppOptions::Check(std::string* error) const {
+    if (drawEveryFrame && benchmark == 0) {
+        *error = "--draw-every-frame needs --benchmark";
+        return false;
+    }
+    return true;
 }
 
 void AppOptions::Apply(HostInstance* instance) const {

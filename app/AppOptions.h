@@ -26,6 +26,7 @@ struct AppOptions {
     int scale = 1;
     std::vector<ScriptedKey> keys;
     int64_t benchmark = 0;  // console frames to run flat out; 0: no benchmark
+    bool drawEveryFrame = false;  // the benchmark draws and presents every console frame
     PlayOptions play;
     std::string saveDir;    // empty: the default save folder
     std::string stateDir;   // empty: the save folder
@@ -36,6 +37,8 @@ struct AppOptions {
     std::string frameHashes;  // empty: none written
 
     void Register(CommandLine* commandLine);
+    // Options that only make sense together; false with the reason.
+    bool Check(std::string* error) const;
     // Queues the held keys as key messages of the run's input script.
     void Apply(HostInstance* instance) const;
 };

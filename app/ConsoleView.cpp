@@ -85,8 +85,8 @@ void DrawConsolePicture(Draw2D* draw, Texture* texture, uint16_t* staging, const
             for (int x = 0; x < kW; ++x) staging[y * kW + x] = rgb565[y * kW + (kW - 1 - x)];
         source = staging;
     }
-    // Create releases the previous pixels first, so memory stays flat.
-    texture->Create(Texture::ATTR_RGB565, kW, kH, source, 2, nullptr);
+    // A view: the picture is drawn from where it is, no copy, no memory.
+    texture->View(Texture::ATTR_RGB565, kW, kH, source, 2);
     draw->SetTexture(texture);
     const int sw = draw->GetWidth(), sh = draw->GetHeight();
     Rect dst{0, 0, sw, sh};

@@ -233,7 +233,7 @@ void EmulatorApp::RunFramesAt(uint32_t now) {
     const uint32_t frameUs = static_cast<uint32_t>(uint64_t(ws_frame_lines()) * WS_CYCLES_PER_LINE * 1000000 / WS_CPU_HZ);
     uint64_t owed = elapsed / frameUs;
     const bool flatOut = flatOutFrames > 0;
-    if (flatOut) owed = std::min<uint64_t>(kMaxFramesPerUpdate, flatOutFrames - consoleFramesRun);
+    if (flatOut) owed = std::min<uint64_t>(uint64_t(flatOutBatch), flatOutFrames - consoleFramesRun);
     // With a sound device the device's queue says when frames are due.
     else if (soundPaced) owed = static_cast<uint64_t>(audioSync.FramesDue());
     framesDue = owed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(owed);

@@ -61,8 +61,12 @@ public:
     void SetPlayOptions(const PlayOptions& options) { play = options; }
     void SetConfigPath(const std::string& path) { configPath = path; }
     // Benchmark: every update runs a full batch whatever the clock says,
-    // and the program quits once `frames` console frames have run.
-    void SetFlatOut(uint64_t frames) { flatOutFrames = frames; }
+    // and the program quits once `frames` console frames have run. With
+    // `drawEach` a batch is one frame, so every frame is drawn and shown.
+    void SetFlatOut(uint64_t frames, bool drawEach = false) {
+        flatOutFrames = frames;
+        flatOutBatch = drawEach ? 1 : kMaxFramesPerUpdate;
+    }
     // Before Init: keep battery saves and states (empty: default folders).
     void SetSaveFolders(const std::string& saveDir, const std::string& stateDir) {
         saves.SetFolders(saveDir, stateDir);
@@ -211,6 +215,7 @@ private:
 
     int engineRate = 75;
     uint64_t flatOutFrames = 0;
+    int flatOutBatch = kMaxFramesPerUpdate;
     bool loadFailed = false;
     uint64_t consoleFramesRun = 0;
     uint64_t consoleFramesSkipped = 0;

@@ -45,17 +45,17 @@ int UsageError(const std::string& why) {
 }
 
 // Console frames flat out on the headless host, timed on the real clock.
-int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom, AudioOptions* audio,
-                 const TimelineOptions& timeline) {
+int RunBenchmark(HostInstance* instance, int64_t frames, bool drawEveryFrame, const std::string& rom,
+                 AudioOptions* audio, const TimelineOptions& timeline) {
     instance->backend = HostBackend::Headless;
     instance->frameLimit = -1;
-    instance->createApp = [frames, &rom, audio, timeline](const HostContext& context) -> Engine* {
+    instance->createApp = [frames, drawEveryFrame, &rom, audio, timeline](const HostContext& context) -> Engine* {
         EmulatorApp* app = new (std::nothrow) EmulatorApp(context);
         if (!app) return nullptr;
         if (!rom.empty()) app->SetRomPath(rom.c_str());
         app->SetAudioOptions(audio);
         app->SetTimelineOptions(timeline);
-        app->SetFlatOut(static_cast<uint64_t>(frames));
+        app->SetFlatOut(static_cast<uint64_t>(frames), drawEveryFrame);
         return app;
     };
     const auto start = std::chrono::steady_clock::now();
@@ -66,9 +66,16 @@ int RunBenchmark(HostInstance* instance, int64_t frames, const std::string& rom,
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const double fps = static_cast<double>(frames) / seconds;
+    // On a shared machine the clock also counts the time others had the
+    // processor; the process's own processor time does not.
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::printf("zebwin benchmark: %lld console frames in %.3f s\n", static_cast<long long>(frames), seconds);
     std::printf("  %.1f console frames per second, %.1f x the console's %.2f\n", fps, fps / kConsoleFps,
                 kConsoleFps);
+    if (cpu > 0)
+        std::printf("  %.1f x on the %.3f s of processor time it used\n", static_cast<double>(frames) / cpu / kConsoleFps,
+                    cpu);
     std::printf("  peak resident memory %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }
@@ -102,7 +109,8 @@ int main(int argc, char** argv) {
     host.Register(&commandLine);
     app.Register(&commandLine);
     std::string error;
-    if (!commandLine.Parse(argc, argv, &error) || !CheckPositional(commandLine.positional, &error))
+    if (!commandLine.Parse(argc, argv, &error) || !CheckPositional(commandLine.positional, &error) ||
+        !app.Check(&error))
         return UsageError(error);
     if (host.help) {
         std::fputs(commandLine.Help("zebwin", "[cartridge]").c_str(), stdout);
@@ -125,7 +133,8 @@ int main(int argc, char** argv) {
     LogUse(log.c_str());
     app.Apply(&instance);
     const std::string rom = commandLine.positional.empty() ? std::string() : commandLine.positional[0];
-    if (app.benchmark > 0) return RunBenchmark(&instance, app.benchmark, rom, &app.audio, app.timeline);
+    if (app.benchmark > 0)
+        return RunBenchmark(&instance, app.benchmark, app.drawEveryFrame, rom, &app.audio, app.timeline);
 
     instance.createApp = [&app, &rom](const HostContext& context) -> Engine* {
         EmulatorApp* emulator = new (std::nothrow) EmulatorApp(context);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs each once.
-# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|rewind|app|libretro|saves|web
+# Usage: bench/run.sh            (all)      bench/run.sh frames|cpu|machine|draw2d|rewind|app|drawn|libretro|saves|web
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/tools/deps.sh"
@@ -8,7 +8,7 @@ zeb_install_deps test
 BUILD="$ROOT/build/bench"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target bench_frames bench_cpu bench_machine bench_draw2d bench_rewind zebwin cartridges \
-  bench_libretro bench_saves
+  bench_cartridges bench_libretro bench_saves
 
 which=${1:-all}
 run() { [ "$which" = all ] || [ "$which" = "$1" ]; }
@@ -35,6 +35,10 @@ fi
 if run app; then
   echo "== zebwin on the demo cartridge, flat out without a window"
   (cd "$BUILD/run" && "$BUILD/app/zebwin" --benchmark 10000)
+fi
+if run drawn; then
+  echo "== zebwin on both CPU-bound cartridges, flat out without a window, every frame drawn and shown"
+  "$ROOT/bench/drawn.sh" "$BUILD" 20000
 fi
 if run libretro; then
   echo "== the libretro core's retro_run on the demo, flat out, every frame shown"

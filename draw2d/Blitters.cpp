@@ -4,7 +4,31 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define ZEB_BLIT_SHUFFLE 1
+#endif
+
 namespace {
+
+#ifdef ZEB_BLIT_SHUFFLE
+// An enlarging copy makes each block of 8 destination pixels from at most
+// 8 neighbouring source pixels: one load, a byte shuffle and one store, on
+// processors that have the shuffle (checked once, at run time).
+__attribute__((target("ssse3"))) void ShuffleBlocks(RGB565* dst, const RGB565* row, const uint16_t* base,
+                                                    const uint8_t (*masks)[16], int32_t blocks) {
+    for (int32_t b = 0; b < blocks; ++b) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[b]));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[b]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * b), _mm_shuffle_epi8(s, m));
+    }
+}
+
+bool CanShuffle() {
+    static const bool can = __builtin_cpu_supports("ssse3");
+    return can;
+}
+#endif
 
 enum Treatment { kPlain = 0, kKeyed = 1, kMasked = 2 };
 
@@ -126,6 +150,36 @@ void BlitScaled(Draw2D& d) {
     if constexpr (columns) innerStep = W;
     else innerStep = (Orient == 2 || Orient == 4) ? -1 : 1;
 
+    // A plain copy reads the same source columns on every row: worked out
+    // once, they make the row loop a gather (the picture shown each frame).
+    constexpr bool kColumnTable = Format == 0 && Treat == kPlain && Op == 0 && Orient == 0;
+    constexpr int32_t kTableMax = 2048;
+    uint16_t sourceColumn[kColumnTable ? kTableMax : 1];
+    const bool useTable = kColumnTable && innerN <= kTableMax;
+    if (useTable) {
+        uint32_t fa = 0;
+        for (int32_t j = 0; j < innerN; ++j, fa += stepA) sourceColumn[j] = static_cast<uint16_t>(fa >> 16);
+    }
+    // The leading blocks of 8 whose source pixels lie within 8 of each other
+    // and inside the row (the load reads all 8).
+    int32_t shuffleBlocks = 0;
+#ifdef ZEB_BLIT_SHUFFLE
+    uint16_t blockBase[kColumnTable ? kTableMax / 8 : 1];
+    uint8_t blockMask[kColumnTable ? kTableMax / 8 : 1][16];
+    if (useTable && CanShuffle()) {
+        const size_t rowRoom = texW - left;
+        for (; 8 * shuffleBlocks + 8 <= innerN; ++shuffleBlocks) {
+            const uint16_t* col = sourceColumn + 8 * shuffleBlocks;
+            if (col[7] - col[0] > 7 || col[0] + 8u > rowRoom) break;
+            blockBase[shuffleBlocks] = col[0];
+            for (int k = 0; k < 8; ++k) {
+                blockMask[shuffleBlocks][2 * k] = static_cast<uint8_t>(2 * (col[k] - col[0]));
+                blockMask[shuffleBlocks][2 * k + 1] = static_cast<uint8_t>(2 * (col[k] - col[0]) + 1);
+            }
+        }
+    }
+#endif
+
     uint32_t fb = static_cast<uint32_t>(d.srcTop) << 16;
     const RGB565* lastSrc = nullptr;
     RGB565* lastDst = nullptr;
@@ -154,6 +208,24 @@ void BlitScaled(Draw2D& d) {
             }
             lastSrc = src.row;
             lastDst = dst;
+            if (useTable) {
+                const RGB565* row = src.row;
+                int32_t j = 0;
+#ifdef ZEB_BLIT_SHUFFLE
+                if (shuffleBlocks) {
+                    ShuffleBlocks(dst, row, blockBase, blockMask, shuffleBlocks);
+                    j = 8 * shuffleBlocks;
+                }
+#endif
+                for (; j + 4 <= innerN; j += 4) {
+                    dst[j] = row[sourceColumn[j]];
+                    dst[j + 1] = row[sourceColumn[j + 1]];
+                    dst[j + 2] = row[sourceColumn[j + 2]];
+                    dst[j + 3] = row[sourceColumn[j + 3]];
+                }
+                for (; j < innerN; ++j) dst[j] = row[sourceColumn[j]];
+                continue;
+            }
         }
 
         uint32_t fa = 0;

@@ -23,6 +23,7 @@ void Texture::FreeStorage() {
     delete[] pixelStore;
     pixelStore = nullptr;
     pixels = nullptr;
+    viewOnly = false;
 }
 
 // Four spare bytes let the pixel data start on a 4-byte boundary.
@@ -47,6 +48,21 @@ int Texture::Create(uint16_t a, uint16_t w, uint16_t h, uint8_t bpp) {
     return TEXTURE_OK;
 }
 
+int Texture::View(uint16_t a, uint16_t w, uint16_t h, const void* src, uint8_t bpp) {
+    if (!ValidBytesPerPixel(bpp) || !src) return TEXTURE_ERR_ARGUMENT;
+    FreeStorage();
+    width = w;
+    height = h;
+    bytesPerPixel = bpp;
+    attr = a;
+    hasColorKey = 0;
+    paletteSize = 0;
+    pixels = const_cast<void*>(src);  // never written: Fill refuses a view
+    viewOnly = true;
+    widthLog2 = static_cast<int16_t>(Log2Exact(w));
+    return TEXTURE_OK;
+}
+
 int Texture::Create(uint16_t a, uint16_t w, uint16_t h, const void* src, uint8_t bpp, const uint32_t* key) {
     const int rc = Create(a, w, h, bpp);
     if (rc != TEXTURE_OK) return rc;
@@ -66,6 +82,7 @@ void Texture::Release() {
 }
 
 int Texture::Fill(uint32_t value, const Rect* rect, bool wide) {
+    if (viewOnly) return TEXTURE_ERR_ARGUMENT;
     const Rect r = rect ? *rect : Rect{0, 0, width, height};
     if (r.left < 0 || r.top < 0 || r.right > width || r.bottom > height || r.right < r.left || r.bottom < r.top)
         return TEXTURE_ERR_ARGUMENT;

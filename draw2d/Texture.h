@@ -34,9 +34,14 @@ public:
     int Create(uint16_t attr, uint16_t width, uint16_t height, const void* src, uint8_t bytesPerPixel,
                const uint32_t* key);
     int CreateFromFile(const char* path);
+    // The caller's pixels drawn as they are, without a copy: a picture that
+    // changes every frame. They stay the caller's, read only, and must last
+    // until the next Create, View or Release.
+    int View(uint16_t attr, uint16_t width, uint16_t height, const void* src, uint8_t bytesPerPixel);
     void Release();
-    // Returns 0, or TEXTURE_ERR_ARGUMENT for a rectangle outside the texture
-    // or, with wide, a width that is not a whole number of 32-bit words.
+    // Returns 0, or TEXTURE_ERR_ARGUMENT for a rectangle outside the texture,
+    // with wide a width that is not a whole number of 32-bit words, or on a
+    // view.
     int Fill(uint32_t value, const Rect* rect, bool wide);
 
     uint16_t GetWidth() const { return width; }
@@ -61,6 +66,7 @@ private:
     uint16_t paletteSize = 0;
     uint8_t bytesPerPixel = 0;
     uint8_t hasColorKey = 0;
+    bool viewOnly = false;
     uint32_t colorKey = 0;
     uint8_t* pixelStore = nullptr;
     void* pixels = nullptr;

@@ -10,19 +10,24 @@
 // the access to the full functions below, which decide per byte. The pages
 // past 1 MiB (segment arithmetic reaches 0x10FFEF) always stay null, so the
 // full functions wrap those addresses to the bottom of memory. The
-// memory unit keeps the read pages in step with the bank ports and the
-// model (ws_memory_map_changed); the CPU's test bus leaves every page null.
+// memory unit keeps the read pages in step with the bank ports, the ROM bus
+// setting and the model (ws_memory_map_changed); the CPU's test bus leaves
+// every page null.
 constexpr uint32_t WS_PAGE_SHIFT = 13;
 constexpr uint32_t WS_PAGE_MASK = (1u << WS_PAGE_SHIFT) - 1;
 constexpr uint32_t WS_PAGE_COUNT = (0x10FFFF >> WS_PAGE_SHIFT) + 1;
 extern const uint8_t* ws_read_pages[WS_PAGE_COUNT];
 extern uint8_t* ws_write_pages[WS_PAGE_COUNT];
+// Plain memory whose CPU reads wait (slow cartridge ROM): null among the
+// read pages, so the fast paths never forget a wait, and here instead, with
+// the cycles a read of a byte [0] or a word [1] waits beyond the 1-cycle bus.
+extern const uint8_t* ws_wait_pages[WS_PAGE_COUNT];
+extern uint8_t ws_read_waits[2][WS_PAGE_COUNT];
 
 uint8_t ws_mem_read8_slow(uint32_t address);
 void ws_mem_write8_slow(uint32_t address, uint8_t value);
 // The cycles a CPU read of a byte (word 0) or word (1) at `address` waits
-// beyond the 1-cycle bus. Only reads the pages send to the full functions
-// can wait: the memory unit keeps slow memory off the pages.
+// beyond the 1-cycle bus, for the reads the pages send to the full functions.
 int32_t ws_mem_wait_cycles(uint32_t address, int word);
 uint8_t ws_port_read(uint32_t port);
 void ws_port_write(uint32_t port, uint8_t value);

@@ -71,6 +71,35 @@ uint32_t ws_cpu_ea_register_form(uint8_t m) {
   return ws_cpu_ea;
 }
 
+WsCodeView ws_cpu_code;
+
+// The view reaches from IP to both ends of its page, but not past either
+// end of the segment.
+uint8_t ws_cpu_fetch8_opening() {
+  const uint16_t ip = ws_cpu.ip;
+  const uint32_t address = (uint32_t(ws_cpu.sregs[WS_CS]) << 4) + ip;
+  ws_cpu_close_code_view();
+  if (address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
+    const uint32_t p = address >> WS_PAGE_SHIFT;
+    const bool waits = !ws_read_pages[p];
+    const uint8_t* page = waits ? ws_wait_pages[p] : ws_read_pages[p];
+    if (page) {
+      const uint32_t in_page = address & WS_PAGE_MASK;
+      const uint32_t before = in_page < ip ? in_page : ip;
+      const uint32_t after = WS_PAGE_MASK - in_page < 0xFFFFu - ip ? WS_PAGE_MASK - in_page : 0xFFFFu - ip;
+      const uint32_t bytes = before + after + 1;
+      ws_cpu_code.bytes = page + (in_page - before);
+      ws_cpu_code.first = ip - before;
+      (waits ? ws_cpu_code.wait_bytes : ws_cpu_code.plain_bytes) = bytes;
+      (waits ? ws_cpu_code.wait_words : ws_cpu_code.plain_words) = bytes - 1;
+      ws_cpu_code.wait8 = ws_read_waits[0][p];
+      ws_cpu_code.wait16 = ws_read_waits[1][p];
+    }
+  }
+  ws_cpu.ip = uint16_t(ip + 1);
+  return ws_cpu_mem_read8(address);
+}
+
 uint8_t ws_cpu_read8_waiting(uint32_t address) {
   ws_cpu_cycles -= ws_mem_wait_cycles(address, 0);
   return ws_mem_read8_slow(address);
@@ -230,7 +259,7 @@ void enter_interrupt(uint32_t vector_address, int cost) {
   uint16_t cs = ws_cpu_read16(vector_address + 2);
   ws_cpu_push(ws_cpu.sregs[WS_CS]);
   ws_cpu_push(ws_cpu.ip);
-  ws_cpu.sregs[WS_CS] = cs;
+  ws_cpu_load_cs(cs);
   ws_cpu_jump(ip, cost);
 }
 
@@ -274,7 +303,7 @@ void ws_cpu_reset() {
   for (uint32_t& at : ws_cpu.written_at) at = ws_cpu.stamp - 2;
   ws_cpu_no_idle_skip = 0;
   ws_cpu_prefix_depth = 0;
-  ws_cpu.sregs[WS_CS] = 0xFFFF;
+  ws_cpu_load_cs(0xFFFF);
   for (int i = 0; i < 256; ++i) ws_cpu_parity[i] = (__builtin_popcount(i) & 1) ? 0 : 1;
   ws_cpu.zero_val = 1;
   ws_cpu.parity_val = 1;
@@ -300,6 +329,7 @@ constexpr int64_t kFreeInstructionLimit = 256;
 
 int32_t ws_cpu_run(int32_t budget) {
   ws_cpu_cycles = budget;
+  ws_cpu_close_code_view();  // CS or the pages may have changed since the last run
   // Halted: the whole run passes unless the controller requests.
   if (ws_cpu.halted) {
     if (!ws_irq.request) return budget > 0 ? budget : 0;

@@ -12,30 +12,95 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "byte registers alias the low and high halves of the words");
 
 // ---- fetch and memory ----------------------------------------------------
-// Reads through the pages; memory that is not a plain page (slow cartridge
-// ROM among it) may add wait cycles.
+// Reads through the pages; slow cartridge ROM, on pages of its own, and
+// memory that is not a plain page may add wait cycles.
 
 uint8_t ws_cpu_read8_waiting(uint32_t address);
 uint16_t ws_cpu_read16_waiting(uint32_t address);
 
+// Slow ROM is a second look, still inline: most code runs from ROM.
 inline uint8_t ws_cpu_mem_read8(uint32_t address) {
-  const uint8_t* page = ws_mem_read_page(address);
-  return page ? page[address & WS_PAGE_MASK] : ws_cpu_read8_waiting(address);
+  if (address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
+    const uint32_t p = address >> WS_PAGE_SHIFT;
+    if (const uint8_t* page = ws_read_pages[p]) return page[address & WS_PAGE_MASK];
+    if (const uint8_t* page = ws_wait_pages[p]) {
+      ws_cpu_cycles -= ws_read_waits[0][p];
+      return page[address & WS_PAGE_MASK];
+    }
+  }
+  return ws_cpu_read8_waiting(address);
 }
 
 inline uint16_t ws_cpu_mem_read16(uint32_t address) {
-  const uint8_t* page = ws_mem_word_page(address);
-  return page ? ws_mem_page_word(page, address) : ws_cpu_read16_waiting(address);
+  if ((address & WS_PAGE_MASK) != WS_PAGE_MASK && address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
+    const uint32_t p = address >> WS_PAGE_SHIFT;
+    if (const uint8_t* page = ws_read_pages[p]) return ws_mem_page_word(page, address);
+    if (const uint8_t* page = ws_wait_pages[p]) {
+      ws_cpu_cycles -= ws_read_waits[1][p];
+      return ws_mem_page_word(page, address);
+    }
+  }
+  return ws_cpu_read16_waiting(address);
 }
+
+// The code view: the bytes of the code segment that lie in the read page
+// (or slow ROM page) under IP, so that a fetch at an IP inside it reads
+// bytes[ip - first] without forming the address or looking the page up.
+// Fetches at offsets below plain_bytes (a byte) or plain_words (a word)
+// wait nothing; below wait_bytes or wait_words they charge the page's
+// waits. Closed wherever CS or the pages can change: CS loads, port
+// accesses, the start of each run; the next fetch opens it again.
+struct WsCodeView {
+  const uint8_t* bytes;
+  uint32_t first;
+  uint32_t plain_bytes, plain_words;
+  uint32_t wait_bytes, wait_words;
+  int32_t wait8, wait16;
+};
+extern WsCodeView ws_cpu_code;
+
+inline void ws_cpu_close_code_view() {
+  ws_cpu_code.plain_bytes = ws_cpu_code.plain_words = ws_cpu_code.wait_bytes = ws_cpu_code.wait_words = 0;
+}
+
+inline void ws_cpu_load_cs(uint16_t cs) {
+  ws_cpu.sregs[WS_CS] = cs;
+  ws_cpu_close_code_view();
+}
+
+// A fetch outside the view: opens the view at IP, then reads as any read.
+uint8_t ws_cpu_fetch8_opening();
 
 inline uint8_t ws_cpu_fetch8() {
   const uint16_t ip = ws_cpu.ip;
-  ws_cpu.ip = uint16_t(ip + 1);
-  return ws_cpu_mem_read8((uint32_t(ws_cpu.sregs[WS_CS]) << 4) + ip);
+  const uint32_t at = uint32_t(ip) - ws_cpu_code.first;
+  if (__builtin_expect(at < ws_cpu_code.plain_bytes, 1)) {
+    ws_cpu.ip = uint16_t(ip + 1);
+    return ws_cpu_code.bytes[at];
+  }
+  if (at < ws_cpu_code.wait_bytes) {
+    ws_cpu.ip = uint16_t(ip + 1);
+    ws_cpu_cycles -= ws_cpu_code.wait8;
+    return ws_cpu_code.bytes[at];
+  }
+  return ws_cpu_fetch8_opening();
 }
 
 inline uint16_t ws_cpu_fetch16() {
   const uint16_t ip = ws_cpu.ip;
+  const uint32_t at = uint32_t(ip) - ws_cpu_code.first;
+  uint16_t v;
+  if (__builtin_expect(at < ws_cpu_code.plain_words, 1)) {
+    ws_cpu.ip = uint16_t(ip + 2);
+    std::memcpy(&v, ws_cpu_code.bytes + at, sizeof v);
+    return v;
+  }
+  if (at < ws_cpu_code.wait_words) {
+    ws_cpu.ip = uint16_t(ip + 2);
+    ws_cpu_cycles -= ws_cpu_code.wait16;
+    std::memcpy(&v, ws_cpu_code.bytes + at, sizeof v);
+    return v;
+  }
   // IP wraps inside the segment: only then are the two bytes apart.
   if (ip != 0xFFFF) {
     ws_cpu.ip = uint16_t(ip + 2);

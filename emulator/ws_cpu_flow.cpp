@@ -217,7 +217,7 @@ void ws_op_jmp_near() {
 
 void ws_op_jmp_far() {
   uint16_t ip = ws_cpu_fetch16();
-  ws_cpu.sregs[WS_CS] = ws_cpu_fetch16();
+  ws_cpu_load_cs(ws_cpu_fetch16());
   ws_cpu_jump(ip, 7);
 }
 
@@ -258,7 +258,7 @@ void ws_op_call_far() {
   uint16_t cs = ws_cpu_fetch16();
   ws_cpu_push(ws_cpu.sregs[WS_CS]);
   ws_cpu_push(ws_cpu.ip);
-  ws_cpu.sregs[WS_CS] = cs;
+  ws_cpu_load_cs(cs);
   ws_cpu_jump(ip, kCallFarCycles);
 }
 
@@ -272,14 +272,14 @@ void ws_op_ret_iw() {
 
 void ws_op_retf() {
   uint16_t ip = ws_cpu_pop();
-  ws_cpu.sregs[WS_CS] = ws_cpu_pop();
+  ws_cpu_load_cs(ws_cpu_pop());
   ws_cpu_jump(ip, 8);
 }
 
 void ws_op_retf_iw() {
   uint16_t n = ws_cpu_fetch16();
   uint16_t ip = ws_cpu_pop();
-  ws_cpu.sregs[WS_CS] = ws_cpu_pop();
+  ws_cpu_load_cs(ws_cpu_pop());
   ws_cpu.regs.w[WS_SP] = uint16_t(ws_cpu.regs.w[WS_SP] + n);
   ws_cpu_jump(ip, 9);
 }
@@ -296,7 +296,7 @@ void ws_cpu_grp5_flow(int reg, uint8_t m) {
       ws_cpu_push(ws_cpu.ip);
     }
     uint16_t ip = ws_cpu_read16(ws_cpu_ea);
-    ws_cpu.sregs[WS_CS] = ws_cpu_read16(ws_cpu_ea_plus2());
+    ws_cpu_load_cs(ws_cpu_read16(ws_cpu_ea_plus2()));
     ws_cpu_jump(ip, reg == 3 ? kCallFarIndirectCycles : 10);
     return;
   }
@@ -333,7 +333,7 @@ void ws_op_iret() {
   const uint16_t cs = ws_cpu_pop();
   ws_cpu_unpack_flags(ws_cpu_pop());
   ws_cpu_open_window(ip);
-  ws_cpu.sregs[WS_CS] = cs;
+  ws_cpu_load_cs(cs);
   ws_cpu_cycles -= 10 + at_target;
   ws_cpu_flags_loaded(was_enabled);
 }
@@ -360,6 +360,7 @@ inline void port_in(uint32_t port, bool word, int cost) {
   ws_cpu_settle_window();
   ws_cpu.regs.b[0] = ws_port_read(port);
   if (word) ws_cpu.regs.b[1] = ws_port_read(port + 1);
+  ws_cpu_close_code_view();
   ws_cpu_cycles -= cost;
 }
 
@@ -367,6 +368,7 @@ inline void port_out(uint32_t port, bool word, int cost) {
   ws_cpu_settle_window();
   ws_port_write(port, ws_cpu.regs.b[0]);
   if (word) ws_port_write(port + 1, ws_cpu.regs.b[1]);
+  ws_cpu_close_code_view();  // a bank port changes the pages
   ws_cpu_cycles -= cost;
 }
 

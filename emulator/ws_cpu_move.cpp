@@ -73,6 +73,7 @@ void ws_op_mov_sw_ew() {
   uint8_t m = ws_cpu_fetch8();
   const int seg = (m >> 3) & 3;
   ws_cpu.sregs[seg] = ws_cpu_rm_read<true>(m);
+  if (seg == WS_CS) ws_cpu_close_code_view();
   ws_cpu_no_idle_skip = 1;
   ws_cpu_charge(m, 2, 3);
   if (seg == WS_SS) ws_cpu_open_shadow();

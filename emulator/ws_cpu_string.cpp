@@ -1,4 +1,7 @@
 // String instructions and the two repeat prefixes.
+#include <cstddef>
+#include <cstring>
+
 #include "ws_cpu_core.h"
 
 namespace {
@@ -45,6 +48,7 @@ inline void string_step() {
         ws_mem_write8(destination(), lo);
       }
       advance(WS_DI, step_size<W>());
+      ws_cpu_close_code_view();
       break;
     }
     case kOuts: {
@@ -55,6 +59,7 @@ inline void string_step() {
         ws_port_write(port + 1,
                       ws_cpu_mem_read8(ws_cpu_data_base() + uint16_t(ws_cpu.regs.w[WS_SI] + 1)));
       advance(WS_SI, step_size<W>());
+      ws_cpu_close_code_view();  // a bank port changes the pages
       break;
     }
     case kMovs:
@@ -117,6 +122,112 @@ inline bool end_condition() {
   return KIND == kRepne ? ws_cpu_zf() : !ws_cpu_zf();
 }
 
+// ---- repeated moves, stores, compares and scans inside plain pages ---------
+// The elements from an index register on that lie in one page, none split
+// by the page edge, before the 16-bit index wraps: they are consecutive
+// bytes of host memory. Zero past the pages.
+template <bool W>
+uint32_t elements_in_page(uint32_t address, uint16_t index) {
+  constexpr uint32_t kSize = W ? 2 : 1;
+  const uint32_t in_page = address & WS_PAGE_MASK;
+  if (address >= (WS_PAGE_COUNT << WS_PAGE_SHIFT) || in_page + kSize - 1 > WS_PAGE_MASK) return 0;
+  if (ws_cpu.dir_flag) return (in_page < index ? in_page : index) / kSize + 1;
+  const uint32_t page_room = WS_PAGE_MASK - (kSize - 1) - in_page, index_room = 0xFFFFu - index;
+  return (page_room < index_room ? page_room : index_room) / kSize + 1;
+}
+
+// Plain memory a CPU read takes from, with the read's wait; null otherwise.
+template <bool W>
+const uint8_t* read_page(uint32_t address, int32_t* wait) {
+  const uint32_t p = address >> WS_PAGE_SHIFT;
+  *wait = 0;
+  if (const uint8_t* page = ws_read_pages[p]) return page;
+  if (const uint8_t* page = ws_wait_pages[p]) *wait = ws_read_waits[W][p];
+  return ws_wait_pages[p];
+}
+
+template <StringOp OP>
+constexpr bool reads_source() {
+  return OP == kMovs || OP == kCmps;
+}
+
+enum PagedRun { kNoPages, kRanOut, kStopped };
+
+// The iterations whose accesses all stay in plain pages, each exactly as
+// string_step and the loop in repeat would do it: same cost (an odd word
+// address costs its cycle, slow ROM its wait), same budget test.
+template <RepKind KIND, StringOp OP, bool W>
+PagedRun paged_run(uint16_t* n, uint16_t first_prefix) {
+  constexpr int32_t kSize = W ? 2 : 1;
+  const uint32_t src = source(), dst = destination();
+  uint32_t count = *n;
+  int32_t cost = kRepStepCost[OP];
+  const uint8_t* from = nullptr;
+  if (reads_source<OP>()) {
+    const uint32_t room = elements_in_page<W>(src, ws_cpu.regs.w[WS_SI]);
+    int32_t wait;
+    if (room == 0 || !(from = read_page<W>(src, &wait))) return kNoPages;
+    from += src & WS_PAGE_MASK;
+    if (room < count) count = room;
+    cost += wait + (W ? int32_t(src & 1) : 0);
+  }
+  const uint32_t room = elements_in_page<W>(dst, ws_cpu.regs.w[WS_DI]);
+  if (room == 0) return kNoPages;
+  if (room < count) count = room;
+  uint8_t* to = nullptr;
+  const uint8_t* against = nullptr;
+  if (OP == kCmps || OP == kScas) {
+    int32_t wait;
+    if (!(against = read_page<W>(dst, &wait))) return kNoPages;
+    against += dst & WS_PAGE_MASK;
+    cost += wait;
+  } else {
+    if (dst >= (WS_PAGE_COUNT << WS_PAGE_SHIFT) || !(to = ws_write_pages[dst >> WS_PAGE_SHIFT])) return kNoPages;
+    to += dst & WS_PAGE_MASK;
+  }
+  if (W) cost += int32_t(dst & 1);
+
+  const ptrdiff_t step = ws_cpu.dir_flag ? -kSize : kSize;
+  const uint16_t ax = W ? ws_cpu.regs.w[WS_AX] : ws_cpu.regs.b[0];
+  int32_t cycles = ws_cpu_cycles;
+  uint32_t done = 0;
+  PagedRun result = kRanOut;
+  while (done < count) {
+    const ptrdiff_t at = ptrdiff_t(done) * step;
+    uint16_t a = 0, b = 0;
+    if (reads_source<OP>()) std::memcpy(&a, from + at, kSize);
+    if (OP == kMovs) std::memcpy(to + at, &a, kSize);
+    else if (OP == kStos) std::memcpy(to + at, &ax, kSize);
+    else {
+      std::memcpy(&b, against + at, kSize);
+      ws_cpu_alu<W, WS_CMP>(OP == kScas ? ax : a, b);
+    }
+    cycles -= cost;
+    ++done;
+    if (ends_early<OP>() && end_condition<KIND>()) {
+      result = kStopped;
+      break;
+    }
+    if (cycles < 0 && done != *n) {
+      ws_cpu.ip = first_prefix;
+      ws_cpu.rep_resumed = 1;
+      result = kStopped;
+      break;
+    }
+  }
+  ws_cpu_cycles = cycles;
+  const uint16_t moved = uint16_t(ptrdiff_t(done) * step);
+  if (reads_source<OP>()) ws_cpu.regs.w[WS_SI] = uint16_t(ws_cpu.regs.w[WS_SI] + moved);
+  ws_cpu.regs.w[WS_DI] = uint16_t(ws_cpu.regs.w[WS_DI] + moved);
+  *n = uint16_t(*n - done);
+  return result;
+}
+
+template <StringOp OP>
+constexpr bool runs_in_pages() {
+  return OP == kMovs || OP == kStos || OP == kCmps || OP == kScas;
+}
+
 // At least one iteration per start, then the budget is tested between
 // iterations: when it runs out, IP goes back to the instruction's first
 // prefix and the next run goes on with the remaining count. An interrupt
@@ -128,6 +239,11 @@ void repeat(uint16_t first_prefix) {
   if (!ws_cpu.rep_resumed) ws_cpu_cycles -= kRepSetupCost;
   ws_cpu.rep_resumed = 0;
   while (n != 0) {
+    if (runs_in_pages<OP>()) {
+      const PagedRun run = paged_run<KIND, OP, W>(&n, first_prefix);
+      if (run == kStopped) break;
+      if (run == kRanOut) continue;
+    }
     string_step<OP, W>();
     ws_cpu_cycles -= kRepStepCost[OP];
     --n;

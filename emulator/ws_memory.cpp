@@ -18,6 +18,7 @@ namespace {
 constexpr uint32_t kBankSize = 0x10000;
 constexpr uint32_t kHeaderSize = 10;
 constexpr uint32_t kMonoRamLimit = 0x4000;
+constexpr uint32_t kPaletteRam = 0xFE00;
 
 // The bus's pages: fine enough for the mono RAM limit at 0x4000 and for the
 // RAM below the tiles (0x2000), whose writes have no side effects; coarse
@@ -52,10 +53,12 @@ constexpr uint8_t kRomWaitCycles[2][2][2] = {
     {{0, 1}, {2, 5}},  // 8-bit bus
 };
 
-// ROM that answers in one cycle on the 16-bit bus is plain pages; any other
-// setting sends every ROM read through the full functions, where the CPU's
-// reads count their waits.
-bool rom_is_fast() { return (ws_ports[WS_PORT_SYSTEM_CTRL1] & (kBus16Bit | kRomSlow)) == kBus16Bit; }
+// The ROM bus bits of port 0xA0: the waits of every CPU read from ROM.
+uint8_t rom_bus() { return ws_ports[WS_PORT_SYSTEM_CTRL1] & (kBus16Bit | kRomSlow); }
+
+int32_t rom_wait_cycles(uint8_t bus, int word) {
+    return kRomWaitCycles[(bus & kBus16Bit) == 0][(bus & kRomSlow) != 0][word];
+}
 
 // Everything the pages depend on besides the image and the SRAM size: the
 // four bank ports 0xC0-0xC3, the model and the ROM bus setting.
@@ -67,7 +70,7 @@ inline uint64_t map_key() {
                   "the bank ports are read as one word");
     uint32_t banks;
     std::memcpy(&banks, ws_ports + WS_PORT_BANK_ROM_LINEAR, sizeof banks);
-    return banks | uint64_t(ws_color_mode != 0) << 32 | uint64_t(rom_is_fast()) << 33;
+    return banks | uint64_t(ws_color_mode != 0) << 32 | uint64_t(rom_bus()) << 33;
 }
 
 // SRAM offset of an address in the 0x10000-0x1FFFF window: port 0xC1 picks
@@ -112,7 +115,6 @@ uint8_t rom_byte(uint64_t pos) { return pos < rom_size() ? ws_rom[pos] : 0xFF; }
 }
 
 const uint8_t* rom_page(uint32_t bank, uint32_t offset) {
-    if (!rom_is_fast()) return nullptr;
     const uint64_t size = rom_size();
     if (size == 0) return kUnmappedPage.data();
     const uint64_t pos = rom_position(bank, offset);
@@ -125,8 +127,12 @@ const uint8_t* rom_page(uint32_t bank, uint32_t offset) {
 
 // A null page means "not one contiguous run": the slow path decides per byte.
 const uint8_t* ws_read_pages[WS_PAGE_COUNT];
-// Only RAM below the tile area can take a write without a look at it.
+// RAM takes writes without a look at them, except where mono mode drops
+// them (0x4000 up) and the page that holds palette RAM (0xFE00 up). RAM
+// below 0x2000 always; the rest once the map is built.
 uint8_t* ws_write_pages[WS_PAGE_COUNT] = {ws_machine.memory.internal_ram};
+const uint8_t* ws_wait_pages[WS_PAGE_COUNT];
+uint8_t ws_read_waits[2][WS_PAGE_COUNT];
 
 namespace {
 
@@ -134,15 +140,22 @@ namespace {
     for (uint32_t page = 0; page < kPageCount; ++page) {
         const uint32_t bank = page >> (16 - kPageShift);
         const uint32_t offset = (page << kPageShift) & 0xFFFF;
-        if (bank == 0)
-            ws_read_pages[page] = (ws_color_mode || offset < kMonoRamLimit) ? ws_internal_ram + offset
-                                                                           : kUnmappedPage.data();
+        if (bank == 0) {
+            const bool ram = ws_color_mode || offset < kMonoRamLimit;
+            ws_read_pages[page] = ram ? ws_internal_ram + offset : kUnmappedPage.data();
+            ws_write_pages[page] = ram && offset + kPageSize <= kPaletteRam ? ws_internal_ram + offset : nullptr;
+        }
         else if (bank == 1)
             ws_read_pages[page] = ws_sram_size == 0           ? kUnmappedPage.data()
                                   : ws_sram_size >= kPageSize ? ws_sram + sram_offset(offset)
                                                               : nullptr;
-        else
-            ws_read_pages[page] = rom_page(bank, offset);
+        else {
+            const uint8_t* rom = rom_page(bank, offset);
+            const bool waits = rom_bus() != kBus16Bit;
+            ws_read_pages[page] = waits ? nullptr : rom;
+            ws_wait_pages[page] = waits ? rom : nullptr;
+            for (int word = 0; word < 2; ++word) ws_read_waits[word][page] = uint8_t(rom_wait_cycles(rom_bus(), word));
+        }
     }
     s_map_key = map_key();
 }
@@ -157,18 +170,25 @@ uint8_t ws_mem_read8_slow(uint32_t address) {
     address &= 0xFFFFF;
     if (map_key() != s_map_key) rebuild_map();
     const uint8_t* page = ws_read_pages[address >> kPageShift];
+    if (!page) page = ws_wait_pages[address >> kPageShift];
     if (page) return page[address & (kPageSize - 1)];
     return read_slow(address);
 }
 
 int32_t ws_mem_wait_cycles(uint32_t address, int word) {
     if ((address & 0xFFFFF) >> 16 < 2) return 0;
-    const uint8_t bus = ws_ports[WS_PORT_SYSTEM_CTRL1];
-    return kRomWaitCycles[(bus & kBus16Bit) == 0][(bus & kRomSlow) != 0][word];
+    return rom_wait_cycles(rom_bus(), word);
 }
 
 void ws_mem_write8_slow(uint32_t address, uint8_t value) {
     address &= 0xFFFFF;
+    if (map_key() != s_map_key) {
+        rebuild_map();
+        if (uint8_t* page = ws_write_pages[address >> kPageShift]) {
+            page[address & (kPageSize - 1)] = value;
+            return;
+        }
+    }
     const uint32_t bank = address >> 16;
     const uint32_t offset = address & 0xFFFF;
     if (bank == 0) {
@@ -199,6 +219,8 @@ void ws_memory_init(uint8_t* image, uint32_t size) {
 void ws_memory_map_changed() {
     s_map_key = kMapInvalid;
     std::memset(ws_read_pages, 0, sizeof ws_read_pages);
+    std::memset(ws_wait_pages, 0, sizeof ws_wait_pages);
+    std::memset(ws_write_pages + 1, 0, sizeof ws_write_pages - sizeof ws_write_pages[0]);
 }
 
 // SRAM is battery memory: a reset keeps it.

@@ -210,10 +210,41 @@ void advance(uint32_t cycles) {
         if (control & (1u << c)) step_channel(c, control, cycles);
 }
 
+void store_sample(int16_t l, int16_t r) {
+    if (s_buffered < WS_SOUND_BUFFER_FRAMES) {
+        s_buffer[2 * s_buffered] = l;
+        s_buffer[2 * s_buffered + 1] = r;
+        ++s_buffered;
+    }
+}
+
+// Nothing plays (no channel, voice, sound DMA or Hyper Voice) and the
+// high-pass has settled at zero: the slot's sample is zero, and only the
+// mixer's sums and the Hyper Voice divider move. Most games spend long
+// stretches like this.
+bool silent(uint8_t control) {
+    return (control & 0x2F) == 0 && !(ws_color_mode && ((ws_ports[WS_PORT_SDMA_CTRL] | ws_ports[kHyperCtrl]) & 0x80)) &&
+           (unit.hyper_out[0] | unit.hyper_out[1]) == 0 && (unit.dc_in[0] | unit.dc_in[1]) == 0 &&
+           (unit.dc_out[0] | unit.dc_out[1]) == 0;
+}
+
+void finish_silent_sample() {
+    put_word(kRightSum, 0);
+    put_word(kLeftSum, 0);
+    put_word(kBothSum, 0);
+    if (ws_color_mode && ++unit.hyper_samples >= kHyperDivider[(ws_ports[kHyperCtrl] >> 4) & 7])
+        unit.hyper_samples = 0;
+    store_sample(0, 0);
+}
+
 // The rest of a 128-cycle slot (`cycles` of it) and the sample that ends
 // it: the sound DMA's tick, the sweep, the channels, then the mix.
 void finish_sample(uint32_t cycles) {
     const uint8_t control = ws_ports[WS_PORT_SND_CTRL];
+    if (silent(control)) {
+        finish_silent_sample();
+        return;
+    }
     if (ws_color_mode && (ws_ports[WS_PORT_SDMA_CTRL] & 0x80)) {
         unit.dma_cycles += WS_SOUND_CYCLES_PER_SAMPLE;
         const uint32_t period = kDmaPeriod[ws_ports[WS_PORT_SDMA_CTRL] & 3];
@@ -259,11 +290,7 @@ void finish_sample(uint32_t cycles) {
     }
     const int16_t l = remove_dc(0, out_left);
     const int16_t r = remove_dc(1, out_right);
-    if (s_buffered < WS_SOUND_BUFFER_FRAMES) {
-        s_buffer[2 * s_buffered] = l;
-        s_buffer[2 * s_buffered + 1] = r;
-        ++s_buffered;
-    }
+    store_sample(l, r);
 }
 
 // `cycles` more of the clock, a sample at the end of each 128-cycle slot.

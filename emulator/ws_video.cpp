@@ -1,6 +1,6 @@
-// Video unit. Tiles are decoded lazily into caches (each twice, the second
-// copy mirrored) and refreshed only when their RAM bytes change, so a line
-// costs a map read and eight ready-made indices per tile.
+// Video unit. Tile rows are decoded lazily into caches (each twice, the
+// second copy mirrored) and again only when their RAM bytes change, so a
+// line costs a map read, a compare and eight ready-made indices per tile.
 #include "ws_video.h"
 
 #include "ws.h"
@@ -11,16 +11,22 @@
 #include "ws_state.h"
 
 uint16_t ws_color_scheme[16];
-uint8_t ws_tile_dirty_2bpp[WS_TILE_COUNT];
-uint8_t ws_tile_dirty_4bpp[WS_TILE_COUNT];
 
 namespace {
 
-constexpr int kTileBytes = 64;   // 8 rows of 8 indices
-
-// [tile][0 normal, 1 mirrored][row * 8 + x]
-uint8_t s_mono_tiles[512][2][kTileBytes];
-uint8_t s_color_tiles[WS_TILE_COUNT][2][kTileBytes];
+// Decoded tile rows, one cache per tile format, each row kept with the RAM
+// bytes it was decoded from. A row is decoded again when its bytes differ
+// from those, so stores to tile RAM need no notice (they go straight to
+// RAM) and no change of mode, reset or loaded state can leave a row stale.
+// All zero at the start: zero bytes decode to zero indices in every format.
+template <typename Raw>
+struct RowCache {
+  Raw raw[WS_TILE_COUNT][8];
+  uint8_t pixels[WS_TILE_COUNT][2][64];  // [tile][0 normal, 1 mirrored][row * 8 + x]
+};
+RowCache<uint16_t> s_2bpp;    // 16 bytes a tile from 0x2000: mono, colour 2-bit (512-1023 from 0x4000)
+RowCache<uint32_t> s_planar;  // 32 bytes a tile from 0x4000, four bit planes
+RowCache<uint32_t> s_packed;  // the same bytes, two pixels a byte
 
 // Mono colours laid out like the colour palette (palette * 16 + index) so
 // both modes draw through one table; rebuilt when a shade, palette or
@@ -42,86 +48,77 @@ uint16_t color_from_word(uint16_t w) {
   return static_cast<uint16_t>((((w >> 8) & 0xF) << 11) | (((w >> 4) & 0xF) << 6) | ((w & 0xF) << 1));
 }
 
-void mark_all_dirty() {
-  std::memset(ws_tile_dirty_2bpp, 1, sizeof ws_tile_dirty_2bpp);
-  std::memset(ws_tile_dirty_4bpp, 1, sizeof ws_tile_dirty_4bpp);
-}
-
-// Writes one decoded row (8 indices, leftmost first) and its mirror.
-inline void store_row(uint8_t (*tile)[kTileBytes], int row, const uint8_t* px) {
+// One row's 8 indices (leftmost first) from its bytes, in each format.
+void decode_2bpp(uint32_t raw, uint8_t* px) {
   for (int x = 0; x < 8; ++x) {
-    tile[0][row * 8 + x] = px[x];
-    tile[1][row * 8 + 7 - x] = px[x];
+    const int bit = 7 - x;
+    px[x] = static_cast<uint8_t>(((raw >> bit) & 1) | (((raw >> (8 + bit)) & 1) << 1));
   }
 }
 
-void decode_2bpp(uint8_t (*tile)[kTileBytes], uint32_t address) {
-  const uint8_t* src = ws_internal_ram + address;
-  for (int row = 0; row < 8; ++row) {
-    uint8_t p0 = src[row * 2], p1 = src[row * 2 + 1];
-    uint8_t px[8];
-    for (int x = 0; x < 8; ++x) {
-      int bit = 7 - x;
-      px[x] = static_cast<uint8_t>(((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1));
-    }
-    store_row(tile, row, px);
+void decode_planar(uint32_t raw, uint8_t* px) {
+  for (int x = 0; x < 8; ++x) {
+    const int bit = 7 - x;
+    px[x] = static_cast<uint8_t>(((raw >> bit) & 1) | (((raw >> (8 + bit)) & 1) << 1) |
+                                 (((raw >> (16 + bit)) & 1) << 2) | (((raw >> (24 + bit)) & 1) << 3));
   }
 }
 
-void decode_4bpp_planar(uint8_t (*tile)[kTileBytes], uint32_t address) {
-  const uint8_t* src = ws_internal_ram + address;
-  for (int row = 0; row < 8; ++row) {
-    const uint8_t* p = src + row * 4;
-    uint8_t px[8];
-    for (int x = 0; x < 8; ++x) {
-      int bit = 7 - x;
-      px[x] = static_cast<uint8_t>(((p[0] >> bit) & 1) | (((p[1] >> bit) & 1) << 1) |
-                                   (((p[2] >> bit) & 1) << 2) | (((p[3] >> bit) & 1) << 3));
-    }
-    store_row(tile, row, px);
+void decode_packed(uint32_t raw, uint8_t* px) {
+  for (int b = 0; b < 4; ++b) {
+    const uint8_t v = static_cast<uint8_t>(raw >> (8 * b));
+    px[b * 2] = v >> 4;
+    px[b * 2 + 1] = v & 0x0F;
   }
 }
 
-void decode_4bpp_packed(uint8_t (*tile)[kTileBytes], uint32_t address) {
-  const uint8_t* src = ws_internal_ram + address;
-  for (int row = 0; row < 8; ++row) {
-    uint8_t px[8];
-    for (int b = 0; b < 4; ++b) {
-      uint8_t v = src[row * 4 + b];
-      px[b * 2] = v >> 4;
-      px[b * 2 + 1] = v & 0x0F;
-    }
-    store_row(tile, row, px);
+// Kept out of line: rows change far less often than they are drawn.
+template <typename Raw>
+[[gnu::noinline]] void decode_row(RowCache<Raw>& cache, uint32_t tile, uint32_t row, Raw raw,
+                                  void (*decode)(uint32_t, uint8_t*)) {
+  uint8_t px[8];
+  decode(raw, px);
+  uint8_t* normal = cache.pixels[tile][0] + row * 8;
+  uint8_t* mirrored = cache.pixels[tile][1] + row * 8;
+  for (int x = 0; x < 8; ++x) {
+    normal[x] = px[x];
+    mirrored[7 - x] = px[x];
   }
+  cache.raw[tile][row] = raw;
 }
 
-// Inlined into the layer loop: it runs for every tile of every line.
-inline const uint8_t* cached_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank) {
+template <typename Raw>
+inline const uint8_t* cache_row(RowCache<Raw>& cache, uint32_t tile, uint32_t row, int hflip, uint32_t address,
+                                void (*decode)(uint32_t, uint8_t*)) {
+  Raw raw;
+  std::memcpy(&raw, ws_internal_ram + address, sizeof raw);  // little-endian host: byte 0 lowest
+  if (__builtin_expect(raw != cache.raw[tile][row], 0)) decode_row(cache, tile, row, raw, decode);
+  return cache.pixels[tile][hflip ? 1 : 0] + row * 8;
+}
+
+// A tile row's 8 indices as the screen shows them, for display mode MODE
+// (0 mono, 2 colour 2-bit, 6 planar, 7 packed): inlined into the layer
+// loop, which is made once per mode, since it runs for every tile of every
+// line.
+template <int MODE>
+inline const uint8_t* mode_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank) {
   tile &= 0x1FF;
-  const uint8_t* rows;
-  if (ws_video_mode) {
-    if (bank) tile += 512;
-    if (ws_video_mode == 2 && ws_tile_dirty_2bpp[tile]) {
-      decode_2bpp(s_color_tiles[tile], 0x2000 + tile * 16);
-      ws_tile_dirty_2bpp[tile] = 0;
-    } else if (ws_tile_dirty_4bpp[tile]) {
-      if (ws_video_mode == 6) {
-        decode_4bpp_planar(s_color_tiles[tile], 0x4000 + tile * 32);
-      } else if (ws_video_mode == 7) {
-        decode_4bpp_packed(s_color_tiles[tile], 0x4000 + tile * 32);
-      }
-      ws_tile_dirty_4bpp[tile] = 0;
-    }
-    rows = s_color_tiles[tile][hflip ? 1 : 0];
-  } else {
-    if (ws_tile_dirty_2bpp[tile]) {
-      decode_2bpp(s_mono_tiles[tile], 0x2000 + tile * 16);
-      ws_tile_dirty_2bpp[tile] = 0;
-    }
-    rows = s_mono_tiles[tile][hflip ? 1 : 0];
-  }
   row &= 7;
-  return rows + (vflip ? 7 - row : row) * 8;
+  if (vflip) row = 7 - row;
+  // The bank bit reaches tiles 512-1023 in the colour modes only.
+  if (MODE != 0 && bank) tile += 512;
+  if (MODE <= 2) return cache_row(s_2bpp, tile, row, hflip, 0x2000 + tile * 16 + row * 2, decode_2bpp);
+  if (MODE == 6) return cache_row(s_planar, tile, row, hflip, 0x4000 + tile * 32 + row * 4, decode_planar);
+  return cache_row(s_packed, tile, row, hflip, 0x4000 + tile * 32 + row * 4, decode_packed);
+}
+
+const uint8_t* cached_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank) {
+  switch (ws_video_mode) {
+    case 0: return mode_row<0>(tile, row, vflip, hflip, bank);
+    case 2: return mode_row<2>(tile, row, vflip, hflip, bank);
+    case 6: return mode_row<6>(tile, row, vflip, hflip, bank);
+    default: return mode_row<7>(tile, row, vflip, hflip, bank);
+  }
 }
 
 const uint16_t* active_colors() {
@@ -139,7 +136,7 @@ const uint16_t* active_colors() {
 
 // With 2-bit tiles (mono display and colour 2-bit) index 0 is drawn in
 // palettes without bit 2 (0-3 and 8-11), on every layer; with 4-bit tiles
-// it is always transparent.
+// it is always transparent. (The layer loop has its own copy per mode.)
 inline bool zero_is_opaque(int palette) { return ws_video_mode <= 2 && (palette & 4) == 0; }
 
 // Ports 0x04 and 0x07 keep fewer bits on the mono display.
@@ -147,44 +144,55 @@ inline uint8_t map_bases() { return ws_ports[WS_PORT_MAP_BASE] & (ws_video_mode 
 inline uint32_t sprite_table() { return uint32_t(ws_ports[WS_PORT_SPRITE_BASE] & (ws_video_mode ? 0x3F : 0x1F)) * 512; }
 
 // Draws the pixels of a scrolled layer whose screen x lies in [x0, x1].
+template <int MODE>
+void draw_layer_mode(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll_y,
+                     uint32_t map_base, int x0, int x1) {
+  const int y = (scroll_y + ws_current_line) & 0xFF;
+  const uint8_t* map_row = ws_internal_ram + map_base + static_cast<uint32_t>(y >> 3) * 64;
+  const uint32_t tile_row = static_cast<uint32_t>(y & 7);
+  const int column = scroll_x >> 3;
+  const int fine = scroll_x & 7;
+  for (int k = (x0 + fine) >> 3, last = (x1 + fine) >> 3; k <= last; ++k) {
+    uint16_t entry;
+    std::memcpy(&entry, map_row + static_cast<uint32_t>((column + k) & 31) * 2, sizeof entry);
+    const uint8_t* px = mode_row<MODE>(entry & 0x1FF, tile_row, (entry >> 15) & 1, (entry >> 14) & 1,
+                                       (entry >> 13) & 1);
+    const int palette = (entry >> 9) & 15;
+    const uint16_t* c = colors + palette * 16;
+    // With 2-bit tiles index 0 is drawn in palettes without bit 2 (0-3 and
+    // 8-11); with 4-bit tiles it is always transparent.
+    const bool opaque0 = MODE <= 2 && (palette & 4) == 0;
+    const int xs = k * 8 - fine;
+    uint16_t* out = line + xs;
+    if (xs >= x0 && xs + 7 <= x1) {
+      if (opaque0) {
+        for (int p = 0; p < 8; ++p) out[p] = c[px[p]];
+      } else {
+        uint64_t all;
+        std::memcpy(&all, px, sizeof all);
+        if (all == 0) continue;  // an empty row: common, and nothing to do
+        // Selects instead of branches: tile patterns defeat prediction.
+        for (int p = 0; p < 8; ++p) out[p] = px[p] ? c[px[p]] : out[p];
+      }
+    } else {
+      const int p0 = x0 > xs ? x0 - xs : 0;
+      const int p1 = x1 < xs + 7 ? x1 - xs : 7;
+      for (int p = p0; p <= p1; ++p)
+        if (opaque0 || px[p]) out[p] = c[px[p]];
+    }
+  }
+}
+
 void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll_y,
                 uint32_t map_base, int x0, int x1) {
   if (x0 < 0) x0 = 0;
   if (x1 > WS_SCREEN_WIDTH - 1) x1 = WS_SCREEN_WIDTH - 1;
   if (x0 > x1) return;
-  int y = (scroll_y + ws_current_line) & 0xFF;
-  uint32_t map_row = map_base + static_cast<uint32_t>(y >> 3) * 64;
-  uint32_t tile_row = static_cast<uint32_t>(y & 7);
-  int column = scroll_x >> 3;
-  int fine = scroll_x & 7;
-  for (int k = (x0 + fine) >> 3, last = (x1 + fine) >> 3; k <= last; ++k) {
-    uint32_t at = map_row + static_cast<uint32_t>((column + k) & 31) * 2;
-    uint32_t entry = ws_internal_ram[at] | (ws_internal_ram[at + 1] << 8);
-    const uint8_t* px = cached_row(entry & 0x1FF, tile_row, (entry >> 15) & 1,
-                                   (entry >> 14) & 1, (entry >> 13) & 1);
-    int palette = (entry >> 9) & 15;
-    const uint16_t* c = colors + palette * 16;
-    bool opaque0 = zero_is_opaque(palette);
-    int xs = k * 8 - fine;
-    int p0 = x0 > xs ? x0 - xs : 0;
-    int p1 = x1 < xs + 7 ? x1 - xs : 7;
-    if (p0 == 0 && p1 == 7 && opaque0) {
-      uint16_t* out = line + xs;
-      for (int p = 0; p < 8; ++p) out[p] = c[px[p]];
-    } else if (opaque0) {
-      for (int p = p0; p <= p1; ++p) line[xs + p] = c[px[p]];
-    } else if (p0 == 0 && p1 == 7) {
-      uint64_t all;
-      std::memcpy(&all, px, sizeof all);
-      if (all == 0) continue;  // an empty row: common, and nothing to do
-      uint16_t* out = line + xs;
-      // Selects instead of branches: tile patterns defeat prediction.
-      for (int p = 0; p < 8; ++p) out[p] = px[p] ? c[px[p]] : out[p];
-    } else {
-      for (int p = p0; p <= p1; ++p) {
-        if (px[p]) line[xs + p] = c[px[p]];
-      }
-    }
+  switch (ws_video_mode) {
+    case 0: return draw_layer_mode<0>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
+    case 2: return draw_layer_mode<2>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
+    case 6: return draw_layer_mode<6>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
+    default: return draw_layer_mode<7>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
   }
 }
 
@@ -248,17 +256,9 @@ void sprite_pass(uint16_t* line, const uint32_t* entries, int count, uint32_t pr
 
 }  // namespace
 
-void ws_video_init() {
-  std::memset(s_mono_tiles, 0, sizeof s_mono_tiles);
-  std::memset(s_color_tiles, 0, sizeof s_color_tiles);
-  mark_all_dirty();
-  s_mono_colors_stale = true;
-}
+void ws_video_init() { s_mono_colors_stale = true; }
 
-void ws_video_record_changed() {
-  mark_all_dirty();
-  s_mono_colors_stale = true;
-}
+void ws_video_record_changed() { s_mono_colors_stale = true; }
 
 void ws_video_clamp_record() {
   uint8_t& mode = ws_machine.video.mode;
@@ -269,7 +269,6 @@ void ws_video_clamp_record() {
 // After the ports and RAM: the shades and palettes drawn are the ones
 // they hold, nothing left from before the reset.
 void ws_video_reset() {
-  mark_all_dirty();
   WsVideoState& v = ws_machine.video;
   std::memset(v.sprites, 0, sizeof v.sprites);
   v.sprite_first = v.sprite_count = 0;
@@ -285,9 +284,7 @@ void ws_video_reset() {
 void ws_video_set_mode(uint8_t value) {
   const uint8_t m = value >> 5;
   const uint8_t mode = (!ws_color_mode || !(m & 4)) ? 0 : m >= 6 ? m : 2;
-  if (mode == ws_video_mode) return;
   ws_video_mode = mode;
-  mark_all_dirty();
 }
 
 void ws_video_latch_sprites() {
@@ -314,27 +311,15 @@ void ws_video_port_write(uint8_t port, uint8_t value) {
   }
 }
 
+// Palette RAM only: tile RAM is compared when drawn.
 void ws_video_ram_write(uint32_t offset, uint8_t value) {
   offset &= 0xFFFF;
-  bool changed = ws_internal_ram[offset] != value;
-  if (offset >= 0x2000 && offset < 0x4000) {
-    if (changed) ws_tile_dirty_2bpp[(offset & 0x1FFF) >> 4] = 1;
-    return;
-  }
-  if (!ws_color_mode) return;
-  if (offset >= 0x4000 && offset < 0xC000) {
-    if (changed) {
-      ws_tile_dirty_4bpp[(offset - 0x4000) >> 5] = 1;
-      // The same bytes are 2-bit tiles 512-1023 in colour mode 2.
-      if (offset < 0x6000) ws_tile_dirty_2bpp[512 + ((offset - 0x4000) >> 4)] = 1;
-    }
-  } else if (offset >= 0xFE00) {
-    // The byte is not stored yet: take the new one and its stored partner.
-    uint32_t even = offset & 0xFFFE;
-    uint8_t lo = offset == even ? value : ws_internal_ram[even];
-    uint8_t hi = offset == even ? ws_internal_ram[even + 1] : value;
-    ws_color_palette[(offset & 0x1FF) >> 1] = color_from_word(static_cast<uint16_t>(lo | (hi << 8)));
-  }
+  if (!ws_color_mode || offset < 0xFE00) return;
+  // The byte is not stored yet: take the new one and its stored partner.
+  uint32_t even = offset & 0xFFFE;
+  uint8_t lo = offset == even ? value : ws_internal_ram[even];
+  uint8_t hi = offset == even ? ws_internal_ram[even + 1] : value;
+  ws_color_palette[(offset & 0x1FF) >> 1] = color_from_word(static_cast<uint16_t>(lo | (hi << 8)));
 }
 
 const uint8_t* ws_video_tile_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank) {

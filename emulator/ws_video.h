@@ -4,12 +4,11 @@
 
 #include "ws_state.h"
 
-constexpr int WS_TILE_COUNT = 1024;   // colour mode: two banks of 512
+// Colour modes: two banks of 512 (in mode 2 the bank bit reaches 2-bit
+// tiles 512-1023).
+constexpr int WS_TILE_COUNT = 1024;
 
 extern uint16_t ws_color_scheme[16];      // RGB555 of each mono shade: the host's choice
-// 1024 entries each: in colour mode 2 the bank bit reaches 2-bit tiles 512-1023.
-extern uint8_t ws_tile_dirty_2bpp[WS_TILE_COUNT];
-extern uint8_t ws_tile_dirty_4bpp[WS_TILE_COUNT];
 
 void ws_video_init();
 // The record was replaced: every decoded tile and colour is stale.
@@ -20,7 +19,9 @@ void ws_video_clamp_record();
 void ws_video_reset();
 void ws_video_set_mode(uint8_t value);
 void ws_video_port_write(uint8_t port, uint8_t value);   // after the port byte is stored
-void ws_video_ram_write(uint32_t offset, uint8_t value);  // before: sees the old RAM byte
+// A store to palette RAM, before the byte is stored (it reads the other
+// byte of the word). Tile RAM needs no notice: rows are compared when drawn.
+void ws_video_ram_write(uint32_t offset, uint8_t value);
 // The 8 pixel indices of one tile row as the screen shows them (a pointer
 // into the decoded cache, valid until the tile is decoded again).
 const uint8_t* ws_video_tile_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank);

@@ -255,6 +255,19 @@ void HostUi::StretchDIBits(HostDC* dc, const uint32_t* pixels, int width, int he
     window->presents++;
 }
 
+uint32_t* HostUi::Surface(HostDC* dc, int width, int height) {
+    if (!dc || !IsWindowAlive(dc->window)) return nullptr;
+    HostWindow* window = dc->window;
+    if (width != window->contentWidth || height != window->contentHeight) return nullptr;
+    return window->content.data();
+}
+
+void HostUi::SurfaceDrawn(HostDC* dc) {
+    if (!dc || !IsWindowAlive(dc->window)) return;
+    dc->window->dirty = true;
+    dc->window->presents++;
+}
+
 void HostUi::BitBltOr(HostDC* dc, const uint32_t* layer, int width, int height) {
     if (!dc || !layer || !IsWindowAlive(dc->window) || width <= 0 || height <= 0) return;
     HostWindow* window = dc->window;

@@ -90,6 +90,11 @@ public:
     // bottom-up when asked; no scaling. Then ORs a layer over it.
     static void StretchDIBits(HostDC* dc, const uint32_t* pixels, int width, int height, bool bottomUp);
     static void BitBltOr(HostDC* dc, const uint32_t* layer, int width, int height);
+    // The client area itself, top row first, when it is exactly width x
+    // height (null otherwise): a picture drawn straight into it is shown
+    // once SurfaceDrawn is called, without the copy StretchDIBits makes.
+    static uint32_t* Surface(HostDC* dc, int width, int height);
+    static void SurfaceDrawn(HostDC* dc);
     // The client area's picture as last drawn, top row first.
     static const uint32_t* PresentedPixels(HostWindow* window, int* width, int* height);
     static uint32_t PresentCount(HostWindow* window);

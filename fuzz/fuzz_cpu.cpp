@@ -24,6 +24,8 @@ constexpr uint16_t kFixedMask = 0xF02A;  // bits 1, 3, 5, 12-15 of the flags ima
 // No fast pages: every access goes through the two functions below.
 const uint8_t* ws_read_pages[WS_PAGE_COUNT];
 uint8_t* ws_write_pages[WS_PAGE_COUNT];
+const uint8_t* ws_wait_pages[WS_PAGE_COUNT];
+uint8_t ws_read_waits[2][WS_PAGE_COUNT];
 uint8_t ws_mem_read8_slow(uint32_t address) { return g_memory[address & 0xFFFFF]; }
 void ws_mem_write8_slow(uint32_t address, uint8_t value) { g_memory[address & 0xFFFFF] = value; }
 int32_t ws_mem_wait_cycles(uint32_t, int) { return 0; }

@@ -1,8 +1,10 @@
 // The machine alone (no window, no host drawing), as fast as it goes:
 //   bench_frames [frames]
-// For a CPU-bound cartridge, an idle one (HLT until the vertical blank) and
-// the demo, each with and without drawing the picture and with and without
-// the audio callback taking the samples. Every figure is the median of five
+// For two CPU-bound cartridges (cpubench: registers and plain RAM;
+// mixbench: also tile and map RAM, a scrolling picture and a tone), an idle
+// one (HLT until the vertical blank) and the demo, each with and without
+// drawing the picture and with and without the audio callback taking the
+// samples. Every figure is the median of five
 // runs; the ratio is against the console's 75.47 frames a second.
 #include <algorithm>
 #include <chrono>
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [frames > 0]\n", argv[0]);
         return 2;
     }
-    const char* carts[] = {"cpubench.ws", "idle.ws", "demo.ws"};
+    const char* carts[] = {"cpubench.ws", "mixbench.ws", "idle.ws", "demo.ws"};
     int64_t sink = 0;
     std::printf("%-12s %-5s %-5s %14s %10s\n", "cartridge", "draw", "sound", "frames/s", "x real");
     for (const char* cart : carts) {

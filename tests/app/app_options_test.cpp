@@ -24,7 +24,7 @@ void Parse(std::vector<const char*> args, Parsed* p) {
     p->app.Register(&p->line);
     args.insert(args.begin(), "zebwin");
     p->ok = p->line.Parse(static_cast<int>(args.size()), args.data(), &p->error) &&
-            CheckPositional(p->line.positional, &p->error);
+            CheckPositional(p->line.positional, &p->error) && p->app.Check(&p->error);
 }
 
 TEST(AppOptions, NoArgumentsKeepTheDefaults) {
@@ -35,6 +35,7 @@ TEST(AppOptions, NoArgumentsKeepTheDefaults) {
     EXPECT_EQ(p.app.fps, 75);
     EXPECT_EQ(p.app.scale, 1);
     EXPECT_EQ(p.app.benchmark, 0);
+    EXPECT_FALSE(p.app.drawEveryFrame);
     EXPECT_TRUE(p.app.keys.empty());
     EXPECT_TRUE(p.line.positional.empty());
 }
@@ -42,7 +43,7 @@ TEST(AppOptions, NoArgumentsKeepTheDefaults) {
 TEST(AppOptions, EveryOptionInBothSpellings) {
     Parsed p;
     Parse({"--headless", "--frames", "120", "--screenshot=out.png", "--fps=60", "--scale", "3", "--keys",
-           "RIGHT@10-40", "--keys=0@50", "--benchmark", "1000", "--version", "game.wsc"},
+           "RIGHT@10-40", "--keys=0@50", "--benchmark", "1000", "--draw-every-frame", "--version", "game.wsc"},
           &p);
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_TRUE(p.host.headless);
@@ -52,6 +53,7 @@ TEST(AppOptions, EveryOptionInBothSpellings) {
     EXPECT_EQ(p.app.fps, 60);
     EXPECT_EQ(p.app.scale, 3);
     EXPECT_EQ(p.app.benchmark, 1000);
+    EXPECT_TRUE(p.app.drawEveryFrame);
     ASSERT_EQ(p.line.positional.size(), 1u);
     EXPECT_EQ(p.line.positional[0], "game.wsc");
     ASSERT_EQ(p.app.keys.size(), 2u);
@@ -88,6 +90,7 @@ TEST(AppOptions, BadCommandLinesAreRefusedWithAReason) {
         {"--keys", "RIGHT@2147483647"}, {"a.ws", "b.ws"},
         {"--model", "wsc"},   {"--model"},
         {"--integer-scale=2"},
+        {"--draw-every-frame"},       {"--draw-every-frame=1", "--benchmark", "5"},
     };
     for (const auto& args : bad) {
         Parsed p;

@@ -340,19 +340,33 @@ TEST_F(EmulatorAppTest, AGameThatLengthensItsFramesIsPacedByThem) {
     }
 }
 
+// Every update that runs frames draws and shows the last of them: batches
+// of ten draw one frame in ten, batches of one draw them all.
 TEST_F(EmulatorAppTest, FlatOutRunsFullBatchesUntilItsFramesAreDoneThenQuits) {
-    InstallRom(DemoImage());
-    EmulatorApp& app = MakeApp();
-    app.SetFlatOut(25);
-    ASSERT_EQ(app.Init(), 0);
-    const uint32_t now = app.LastRunTime();  // the clock does not matter
-    const uint64_t expected[] = {10, 20, 25, 25};
-    for (uint64_t run : expected) {
+    const struct {
+        bool drawEach;
+        uint64_t batch;
+        uint32_t drawn;
+    } cases[] = {{false, 10, 3}, {true, 1, 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drawEach);
+        HostQuit::Reset();
+        InstallRom(DemoImage());
+        EmulatorApp& app = MakeApp();
+        app.SetFlatOut(25, c.drawEach);
+        ASSERT_EQ(app.Init(), 0);
+        const uint32_t now = app.LastRunTime();  // the clock does not matter
+        uint64_t run = 0;
+        while (run < 25) {
+            run = std::min<uint64_t>(run + c.batch, 25);
+            app.RunFramesAt(now);
+            EXPECT_EQ(app.ConsoleFramesRun(), run);
+            EXPECT_EQ(HostQuit::IsPosted(), run == 25) << run;
+        }
         app.RunFramesAt(now);
-        EXPECT_EQ(app.ConsoleFramesRun(), run);
-        EXPECT_EQ(HostQuit::IsPosted(), run == 25) << run;
+        EXPECT_EQ(app.ConsoleFramesRun(), 25u) << "nothing runs past the frames asked for";
+        EXPECT_EQ(app.FrameCount(), c.drawn);
     }
-    EXPECT_EQ(app.FrameCount(), 3u);
 }
 
 TEST_F(EmulatorAppTest, AccountingSurvivesTheClockWrap) {

@@ -321,3 +321,66 @@ TEST_F(TrapTest, HandlerClearingTheStackedTfEndsStepping) {
   EXPECT_EQ(flags() & kTF, 0);
   EXPECT_EQ(reg(WS_SP), kSP + 2);
 }
+
+// Code in plain pages is fetched through a view of the page under IP
+// instead of address by address. The same program run with the test bus's
+// null pages and with pages over the same memory (slow ROM with waits
+// from 0x20000 up, as on the console) must agree after every run, runs of
+// a few cycles and runs of the whole program: an immediate split by a page
+// edge, far jumps and calls into code with waits, code that rewrites the
+// instruction after next, IP wrapping inside the segment in the middle of
+// an immediate, a port write.
+TEST_F(CpuTest, CodeThroughPagesRunsAsCodeReadByteByByte) {
+  struct After {
+    int32_t used;
+    uint16_t ax, bx, cx, ip, cs;
+  };
+  auto run = [&](bool pages, bool waits, int32_t slice) {
+    SetUp();
+    ws_cpu.sregs[WS_CS] = 0x1000;
+    ws_cpu.ip = 0x1FF8;
+    load({0xB8, 0x34, 0x12,                  // mov ax, 0x1234
+          0x05, 0x01, 0x00,                  // add ax, 1
+          0xBB, 0x78, 0x56,                  // mov bx, 0x5678: the page edge after the 0x78
+          0xEA, 0x00, 0x00, 0x00, 0x30});    // jmp 0x3000:0000
+    load_at(0x30000, {0x2E, 0xC6, 0x06, 0x0A, 0x00, 0x40,  // mov byte [cs:0x000A], 0x40
+                      0x90, 0x90, 0x90, 0x90,              // nop x4
+                      0x48,                                // dec ax, made inc ax above
+                      0x9A, 0xFE, 0xFF, 0x00, 0x40,        // call 0x4000:0xFFFE
+                      0xE6, 0x10,                          // out 0x10, al
+                      0xF4});                              // hlt
+    load_at(0x4FFFE, {0xB9, 0x22});  // mov cx, 0x1122: its high byte at 0x4000:0000
+    load_at(0x40000, {0x11, 0xCB});  // ..., retf
+    if (waits) test_bus_rom_wait[0] = 2, test_bus_rom_wait[1] = 3;
+    if (pages) map_pages();
+    std::vector<After> trace;
+    for (int32_t budget = slice; !ws_cpu.halted && trace.size() < 500; budget = budget % 11 + slice)
+      trace.push_back({ws_cpu_run(budget), reg(WS_AX), reg(WS_BX), reg(WS_CX), ws_cpu.ip, ws_cpu.sregs[WS_CS]});
+    test_bus_reset();
+    return trace;
+  };
+  const struct {
+    int32_t slice;
+    bool waits;
+  } cases[] = {{2, false}, {2, true}, {400, false}, {400, true}};
+  for (const auto& c : cases) {
+    const int32_t slice = c.slice;
+    const bool waits = c.waits;
+    SCOPED_TRACE(std::string(waits ? "with waits" : "without waits") + ", runs of " + std::to_string(slice));
+    const std::vector<After> slow = run(false, waits, slice), fast = run(true, waits, slice);
+    ASSERT_FALSE(slow.empty());
+    EXPECT_EQ(slow.back().ax, 0x1236) << "the rewritten instruction ran";
+    EXPECT_EQ(slow.back().bx, 0x5678);
+    EXPECT_EQ(slow.back().cx, 0x1122);
+    ASSERT_EQ(slow.size(), fast.size());
+    for (size_t i = 0; i < slow.size(); ++i) {
+      SCOPED_TRACE("run " + std::to_string(i));
+      EXPECT_EQ(slow[i].used, fast[i].used);
+      EXPECT_EQ(slow[i].ax, fast[i].ax);
+      EXPECT_EQ(slow[i].bx, fast[i].bx);
+      EXPECT_EQ(slow[i].cx, fast[i].cx);
+      EXPECT_EQ(slow[i].ip, fast[i].ip);
+      EXPECT_EQ(slow[i].cs, fast[i].cs);
+    }
+  }
+}

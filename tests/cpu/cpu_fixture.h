@@ -67,4 +67,19 @@ class CpuTest : public ::testing::Test {
     test_mem[a + 1] = uint8_t(v >> 8);
   }
   static uint32_t stack_top() { return phys(ws_cpu.sregs[WS_SS], ws_cpu.regs.w[WS_SP]); }
+
+  // Pages over the test memory, as the console's memory unit makes them:
+  // from 0x20000 up slow ROM pages with test_bus_rom_wait's waits when it
+  // has any. The accesses they serve bypass the bus log.
+  static void map_pages() {
+    const bool waits = test_bus_rom_wait[0] || test_bus_rom_wait[1];
+    for (uint32_t p = 0; p < (0x100000 >> WS_PAGE_SHIFT); ++p) {
+      uint8_t* page = test_mem + (p << WS_PAGE_SHIFT);
+      const bool slow = waits && (p << WS_PAGE_SHIFT) >= 0x20000;
+      (slow ? ws_wait_pages : ws_read_pages)[p] = page;
+      ws_write_pages[p] = page;
+      ws_read_waits[0][p] = uint8_t(slow ? test_bus_rom_wait[0] : 0);
+      ws_read_waits[1][p] = uint8_t(slow ? test_bus_rom_wait[1] : 0);
+    }
+  }
 };

@@ -259,3 +259,93 @@ TEST_F(StringTest, PortStringWordsWrapTheirHighByteInsideTheSegment) {
   EXPECT_EQ(test_ports[0x30], 0x33);
   EXPECT_EQ(test_ports[0x31], 0x44);
 }
+
+// Repeated moves, stores, compares and scans in plain pages take a shorter
+// path than the access-by-access one the null pages of the test bus force.
+// The same program run both ways, in short runs, must agree after every
+// run: registers, flags, cycles, and memory at the end. The cases cross
+// page edges, wrap SI or DI, split words at a page edge, read at odd
+// addresses and from memory with waits, end early and run in either
+// direction.
+TEST_F(StringTest, RepeatsThroughPlainPagesMatchTheAccessByAccessPath) {
+  const struct {
+    const char* name;
+    uint8_t prefix, op;
+    bool backward;
+    uint16_t si, di;
+    bool waits;
+  } cases[] = {
+      {"movsw across page edges, odd destination", 0xF3, 0xA5, false, 0x1F00, 0x1E01, false},
+      {"movsw backward, SI wraps", 0xF3, 0xA5, true, 0x0040, 0x3000, false},
+      {"movsb forward, SI wraps", 0xF3, 0xA4, false, 0xFF80, 0x1000, false},
+      {"movsw forward, DI wraps, odd source", 0xF3, 0xA5, false, 0x0101, 0xFF40, false},
+      {"movsw word split at a page edge", 0xF3, 0xA5, false, 0x1FF1, 0x0000, false},
+      {"movsw from memory with waits", 0xF3, 0xA5, false, 0x1F81, 0x0100, true},
+      {"stosw odd, across a page edge", 0xF3, 0xAB, false, 0x0000, 0x1F01, false},
+      {"stosb backward, DI wraps", 0xF3, 0xAA, true, 0x0000, 0x0020, false},
+      {"repe cmpsw until the difference", 0xF3, 0xA7, false, 0x1F00, 0x1F00, false},
+      {"repe cmpsw with waits, backward", 0xF3, 0xA7, true, 0x2100, 0x2100, true},
+      {"repne cmpsb until the equal pair", 0xF2, 0xA6, false, 0x1F80, 0x1F81, false},
+      {"repe scasw, odd, with waits", 0xF3, 0xAF, false, 0x0000, 0x1F01, true},
+      {"repne scasb backward", 0xF2, 0xAE, true, 0x0000, 0x0100, false},
+  };
+  constexpr uint16_t kCount = 300;
+  struct After {
+    int32_t used;
+    uint16_t cx, si, di, ip, flags;
+  };
+  auto run = [&](const auto& c, bool pages) {
+    SetUp();
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+      test_mem[phys(kDS, 0) + i] = uint8_t(i * 7 + (i >> 8));
+      test_mem[phys(kES, 0) + i] = uint8_t(i * 7 + (i >> 8));
+    }
+    // Compares stop at element 170: REPE at the one byte that differs,
+    // REPNE (forward, SI and DI apart) at the one pair that matches.
+    const uint16_t stop_bytes = c.op & 1 ? 340 : 170;
+    const uint16_t stop_at = uint16_t(c.backward ? c.si - stop_bytes : c.si + stop_bytes);
+    if (c.prefix == 0xF2) {
+      test_mem[phys(kDS, stop_at)] = test_mem[phys(kES, uint16_t(c.di + stop_bytes))];
+    } else {
+      test_mem[phys(kES, stop_at)] ^= 0xFF;
+    }
+    // Scans stop at element 170 too: REPE SCASW after AX's run, REPNE
+    // SCASB backward from 0x0100 at the pattern's 0x5A (offset 0x56).
+    if (c.op == 0xAF)
+      for (int k = 0; k < 170; ++k) put16(phys(kES, uint16_t(c.di + 2 * k)), 0xA55A);
+    if (c.waits) test_bus_rom_wait[0] = 2, test_bus_rom_wait[1] = 5;
+    if (pages) map_pages();
+    reg(WS_SI) = c.si;
+    reg(WS_DI) = c.di;
+    reg(WS_CX) = kCount;
+    reg(WS_AX) = 0xA55A;
+    set_flags(c.backward ? kDF : 0);
+    load({c.prefix, c.op, 0xF4});
+    std::vector<After> trace;
+    for (int32_t budget = 13; !ws_cpu.halted && trace.size() < 2000; budget = budget % 97 + 29)
+      trace.push_back({ws_cpu_run(budget), reg(WS_CX), reg(WS_SI), reg(WS_DI), ws_cpu.ip, flags()});
+    return std::make_pair(trace, std::vector<uint8_t>(test_mem, test_mem + sizeof test_mem));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto slow = run(c, false);
+    const auto fast = run(c, true);
+    EXPECT_GT(slow.first.size(), 5u) << "the instruction spans several runs";
+    ASSERT_EQ(slow.first.size(), fast.first.size());
+    for (size_t i = 0; i < slow.first.size(); ++i) {
+      SCOPED_TRACE("run " + std::to_string(i));
+      const After &a = slow.first[i], &b = fast.first[i];
+      EXPECT_EQ(a.used, b.used);
+      EXPECT_EQ(a.cx, b.cx);
+      EXPECT_EQ(a.si, b.si);
+      EXPECT_EQ(a.di, b.di);
+      EXPECT_EQ(a.ip, b.ip);
+      EXPECT_EQ(a.flags, b.flags);
+    }
+    EXPECT_TRUE(slow.second == fast.second) << "memory differs";
+    if (c.op == 0xA6 || c.op == 0xA7 || c.op == 0xAE || c.op == 0xAF) {
+      EXPECT_EQ(slow.first.back().cx, kCount - 171) << "ended early";
+    }
+  }
+  test_bus_reset();
+}

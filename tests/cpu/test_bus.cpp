@@ -11,12 +11,18 @@ uint8_t test_mem[0x100000];
 uint8_t test_ports[0x100];
 std::vector<BusEvent> test_bus_log;
 bool test_bus_logging = false;
+int32_t test_bus_rom_wait[2];
 
 void test_bus_reset() {
   std::memset(test_mem, 0, sizeof test_mem);
   std::memset(test_ports, 0, sizeof test_ports);
   test_bus_log.clear();
   test_bus_logging = false;
+  test_bus_rom_wait[0] = test_bus_rom_wait[1] = 0;
+  std::memset(ws_read_pages, 0, sizeof ws_read_pages);
+  std::memset(ws_write_pages, 0, sizeof ws_write_pages);
+  std::memset(ws_wait_pages, 0, sizeof ws_wait_pages);
+  std::memset(ws_read_waits, 0, sizeof ws_read_waits);
   ws_color_mode = 0;  // the model the CPU reads (MUL's zero flag): mono
 }
 
@@ -27,6 +33,8 @@ static void record(char kind, uint32_t address, uint8_t value) {
 // Every page null: each access reaches the functions below and is logged.
 const uint8_t* ws_read_pages[WS_PAGE_COUNT];
 uint8_t* ws_write_pages[WS_PAGE_COUNT];
+const uint8_t* ws_wait_pages[WS_PAGE_COUNT];
+uint8_t ws_read_waits[2][WS_PAGE_COUNT];
 
 uint8_t ws_mem_read8_slow(uint32_t address) {
   uint8_t v = test_mem[address & 0xFFFFF];
@@ -34,8 +42,9 @@ uint8_t ws_mem_read8_slow(uint32_t address) {
   return v;
 }
 
-// Every access answers in one cycle.
-int32_t ws_mem_wait_cycles(uint32_t, int) { return 0; }
+int32_t ws_mem_wait_cycles(uint32_t address, int word) {
+  return (address & 0xFFFFF) >= 0x20000 ? test_bus_rom_wait[word] : 0;
+}
 
 void ws_mem_write8_slow(uint32_t address, uint8_t value) {
   test_mem[address & 0xFFFFF] = value;

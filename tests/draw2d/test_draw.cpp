@@ -241,6 +241,37 @@ TEST_F(Draw, EmulatorFrame) {
     EXPECT_EQ(t.At(0, 0), frameColour(0, 0));
 }
 
+// Plain copies by every kind of step: the same size, a little wider, a
+// little under twice, twice, three times and shrunk, from rows of odd
+// widths, whole or cut on the left so the row's end comes early: every
+// destination pixel holds the source column its step gives.
+TEST_F(Draw, ScaledRowsOfEveryStepAndWidth) {
+    const auto colour = [](int u, int v) { return static_cast<RGB565>(v * 1000 + u * 3 + 1); };
+    for (int sw : {7, 13, 64, 224}) {
+        Texture strip;
+        ASSERT_EQ(strip.Create(Texture::ATTR_RGB565, uint16_t(sw), 2, Pixels(sw, 2, colour).data(), 2, nullptr),
+                  TEXTURE_OK);
+        for (int dw : {sw, sw + 1, 2 * sw - 1, 2 * sw, 3 * sw + 2, sw / 2 + 1, 320})
+            for (int cut : {0, 1, 3}) {
+                SCOPED_TRACE(std::to_string(sw) + " wide into " + std::to_string(dw) + ", cut " + std::to_string(cut));
+                Target t(1000, 2, 0xFFFF);
+                Attach(d, t);
+                d.SetTexture(&strip);
+                Rect dst{0, 0, dw, 2};
+                const Rect from{cut, 0, sw, 2};
+                d.DrawTextureScaled(&dst, &from);
+                const uint32_t step = static_cast<uint32_t>(d.stepX.raw);
+                int wrong = 0;
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < dw; ++x)
+                        if (t.At(x, y) != colour(cut + int((x * step) >> 16), y) && ++wrong <= 3)
+                            ADD_FAILURE() << "pixel " << x << "," << y;
+                EXPECT_EQ(wrong, 0);
+                EXPECT_EQ(t.At(dw, 0), 0xFFFF) << "nothing past the destination";
+            }
+    }
+}
+
 TEST_F(Draw, ScaledLeftCutRoundsToSourceColumns) {
     const auto frameColour = [](int u, int v) { return static_cast<RGB565>(v * 224 + u); };
     Texture frame;

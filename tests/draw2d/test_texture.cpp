@@ -73,6 +73,34 @@ TEST(Texture, RecreatingEveryFrameKeepsOneAllocation) {
     EXPECT_EQ(t.GetBytesPerPixel(), 0);
 }
 
+// A view holds the caller's pixels themselves: no allocation, later changes
+// show, Fill refuses to write them; a Create after it owns storage again.
+TEST(Texture, ViewDrawsTheCallersPixelsWithoutStorage) {
+    std::vector<uint16_t> frame(224 * 144, 0x1234);
+    Texture t;
+    ASSERT_EQ(t.Create(Texture::ATTR_RGB565, 8, 8, 2), TEXTURE_OK);
+    const long owned = g_liveArrays;
+    ASSERT_EQ(t.View(Texture::ATTR_RGB565, 224, 144, frame.data(), 2), TEXTURE_OK);
+    EXPECT_EQ(g_liveArrays, owned - 1) << "the old storage is released, none taken";
+    EXPECT_EQ(t.GetPixels(), frame.data());
+    EXPECT_EQ(t.GetWidth(), 224);
+    EXPECT_EQ(t.GetHeight(), 144);
+    EXPECT_EQ(t.GetBytesPerPixel(), 2);
+    EXPECT_EQ(t.GetAttr(), Texture::ATTR_RGB565);
+    frame[5] = 0x4321;
+    EXPECT_EQ(static_cast<const uint16_t*>(t.GetPixels())[5], 0x4321);
+    EXPECT_EQ(t.Fill(0, nullptr, false), TEXTURE_ERR_ARGUMENT);
+    EXPECT_EQ(frame[0], 0x1234);
+    EXPECT_EQ(t.View(Texture::ATTR_RGB565, 224, 144, frame.data(), 3), TEXTURE_ERR_ARGUMENT);
+    EXPECT_EQ(t.View(Texture::ATTR_RGB565, 224, 144, nullptr, 2), TEXTURE_ERR_ARGUMENT);
+
+    ASSERT_EQ(t.Create(Texture::ATTR_RGB565, 4, 4, 2), TEXTURE_OK);
+    EXPECT_EQ(g_liveArrays, owned);
+    EXPECT_EQ(t.Fill(0x5555, nullptr, false), TEXTURE_OK);
+    EXPECT_EQ(frame[0], 0x1234) << "the former view's pixels are left alone";
+    t.Release();
+}
+
 TEST(Texture, CreateCopiesKeyAndComputesWidthLog2) {
     const uint32_t key = 0xF81F;
     const uint8_t src[8 * 2] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

@@ -56,16 +56,63 @@ TEST_F(DisplayTest, ConvertsWithoutReplicatingHighBits) {
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) target[i] = cases[i].pixel;
     HostDisplay::Start(handle);
     HostDisplay::Present(handle);
-    // The bottom-up buffer holds the first target row last.
-    const uint8_t* dib = reinterpret_cast<const uint8_t*>(handle->display->pixels32 + (kH - 1) * kW);
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         SCOPED_TRACE(cases[i].pixel);
-        EXPECT_EQ(dib[i * 4 + 0], cases[i].blue);
-        EXPECT_EQ(dib[i * 4 + 1], cases[i].green);
-        EXPECT_EQ(dib[i * 4 + 2], cases[i].red);
-        EXPECT_EQ(dib[i * 4 + 3], 0);
         EXPECT_EQ(Shown(int(i), 0), uint32_t(cases[i].red) << 16 | uint32_t(cases[i].green) << 8 | cases[i].blue);
     }
+}
+
+// A window of another size than the display: the picture goes through the
+// copy instead of straight into the window, the same way up.
+TEST(DisplayCopy, AWindowOfAnotherSizeShowsTheSamePictureTopRowFirst) {
+    constexpr int kW = 12, kH = 6;
+    std::string error;
+    ASSERT_TRUE(HostUi::Init(HostBackend::Headless, &error)) << error;
+    HostWindow* window = HostUi::CreateWindow("t", nullptr, 0, 0, kW - 2, kH - 1);
+    ASSERT_NE(window, nullptr);
+    HostDisplayHandle* handle = HostDisplay::Create(window, HostUi::GetDC(window), nullptr, kW, kH);
+    ASSERT_NE(handle, nullptr);
+    uint16_t* target = HostDisplay::GetTarget(handle);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) target[y * kW + x] = uint16_t(y << 11 | x);
+    HostDisplay::Start(handle);
+    HostDisplay::Present(handle);
+    int width = 0, height = 0;
+    const uint32_t* shown = HostUi::PresentedPixels(window, &width, &height);
+    ASSERT_EQ(width, kW - 2);
+    ASSERT_EQ(height, kH - 1);
+    EXPECT_EQ(HostUi::PresentCount(window), 1u);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            EXPECT_EQ(shown[y * width + x], uint32_t(y << 3) << 16 | uint32_t(x << 3)) << x << "," << y;
+    HostDisplay::Destroy(handle);
+    HostUi::Shutdown();
+}
+
+// Every 16-bit value, in rows whose width is not a whole number of the
+// conversion's vector blocks, so the leftover pixels of each row are too.
+TEST(DisplayConversion, EveryPixelValueInEveryColumn) {
+    constexpr int kW = 257, kH = 256;
+    std::string error;
+    ASSERT_TRUE(HostUi::Init(HostBackend::Headless, &error)) << error;
+    HostWindow* window = HostUi::CreateWindow("t", nullptr, 0, 0, kW, kH);
+    ASSERT_NE(window, nullptr);
+    HostDisplayHandle* handle = HostDisplay::Create(window, HostUi::GetDC(window), nullptr, kW, kH);
+    ASSERT_NE(handle, nullptr);
+    uint16_t* target = HostDisplay::GetTarget(handle);
+    for (int i = 0; i < kW * kH; ++i) target[i] = uint16_t(i * 7);  // 7 is odd: every value comes up
+    HostDisplay::Start(handle);
+    HostDisplay::Present(handle);
+    const uint32_t* shown = HostUi::PresentedPixels(window, nullptr, nullptr);
+    int wrong = 0;
+    for (int i = 0; i < kW * kH; ++i) {
+        const uint32_t p = target[i];
+        const uint32_t expected = (p >> 11) << 3 << 16 | ((p >> 5) & 63) << 2 << 8 | (p & 31) << 3;
+        if (shown[i] != expected && ++wrong <= 5) ADD_FAILURE() << "pixel " << i << " value " << p;
+    }
+    EXPECT_EQ(wrong, 0);
+    HostDisplay::Destroy(handle);
+    HostUi::Shutdown();
 }
 
 TEST_F(DisplayTest, FirstTargetRowIsShownAtTheTop) {

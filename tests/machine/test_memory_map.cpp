@@ -45,9 +45,9 @@ TEST_F(MemoryMapTest, ResetClearsRamButKeepsBatterySram) {
     EXPECT_EQ(ws_mem_read8(0x11234), 0x00);
 }
 
-// The video unit's hook runs before the store: it must see the old byte to
-// notice that a tile changed and decode it again.
-TEST_F(MemoryMapTest, VideoHookSeesTheOldByte) {
+// Tile RAM is written through plain pages; the video unit finds the change
+// when it draws the row.
+TEST_F(MemoryMapTest, TileRamStoresShowInTheNextRowDrawn) {
     install_image(make_image(64 * KiB), 0);
     ws_video_init();
     ws_video_reset();

@@ -207,6 +207,32 @@ TEST_F(SoundTest, CatchUpRunsEachCycleOnceAcrossTheLineEnd) {
     }
 }
 
+// The high-pass keeps its charge when the sound stops: the samples after
+// the stop fall back towards zero, not onto it; a settled unit is silent.
+TEST_F(SoundTest, StoppedSoundDecaysThroughTheHighPass) {
+    for (uint32_t a = 0; a < 16; ++a) ws_mem_write8(a, 0xFF);  // channel 1's wave at base 0: all 15
+    ws_port_write(0x8F, 0);
+    out_word(0x80, 0x700);
+    ws_port_write(0x88, 0xFF);
+    ws_port_write(0x91, 0x08);
+    ws_port_write(0x90, 0x01);
+    int16_t out[2 * 64];
+    ws_sound_run(WS_SOUND_CYCLES_PER_SAMPLE * 64);
+    ASSERT_EQ(ws_sound_take(out, 64), 64u);
+    EXPECT_GT(out[2 * 63], 1000) << "a steady level passes the high-pass at first";
+    ws_port_write(0x90, 0x00);
+    ws_sound_run(WS_SOUND_CYCLES_PER_SAMPLE * 64);
+    ASSERT_EQ(ws_sound_take(out, 64), 64u);
+    EXPECT_LT(out[0], -100) << "the step down shows as a dip";
+    EXPECT_EQ(out[0], out[1]);
+    for (int i = 1; i < 64; ++i) EXPECT_GE(out[2 * i], out[2 * i - 2]) << i;
+    for (uint8_t port = 0x96; port <= 0x9B; ++port) EXPECT_EQ(ws_ports[port], 0) << int(port);
+    ws_sound_reset();
+    ws_sound_run(WS_SOUND_CYCLES_PER_SAMPLE * 4);
+    ASSERT_EQ(ws_sound_take(out, 4), 4u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], 0) << i;
+}
+
 // Sound DMA and Hyper Voice exist on the Color (the DMA ports in colour
 // mode).
 class ColorSoundTest : public MachineTest {

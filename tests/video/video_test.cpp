@@ -66,7 +66,7 @@ class Video : public ::testing::Test {
   std::vector<uint16_t> frame_;
 };
 
-TEST_F(Video, ModeComesFromPort60AndEveryChangeMarksAllTiles) {
+TEST_F(Video, ModeComesFromPort60) {
   struct Case { uint8_t port; uint8_t mode; };
   // Bits 7-5: 0xx is the mono display, 100 and 101 colour 2-bit.
   const Case cases[] = {{0x80, 2}, {0xC0, 6}, {0xE0, 7}, {0x40, 0}, {0x00, 0}, {0xA0, 2}, {0x6E, 0}};
@@ -79,69 +79,47 @@ TEST_F(Video, ModeComesFromPort60AndEveryChangeMarksAllTiles) {
   start(0);
   fake::port_write(0x60, 0xE0);
   EXPECT_EQ(ws_video_mode, 0) << "a mono console has only the mono display";
-
-  start(1);
-  fake::port_write(0x60, 0x40);
-  ws_video_tile_row(5, 0, 0, 0, 0);
-  ASSERT_EQ(ws_tile_dirty_2bpp[5], 0);
-  ws_tile_dirty_4bpp[700] = 0;
-  fake::port_write(0x60, 0x80);
-  EXPECT_EQ(ws_video_mode, 2);
-  EXPECT_EQ(ws_tile_dirty_2bpp[5], 1);
-  EXPECT_EQ(ws_tile_dirty_4bpp[700], 1);
 }
 
-TEST_F(Video, TilesDecodeOncePerChangeOfTheirBytes) {
+// Rows are cached per format and compared with their RAM bytes when drawn:
+// whatever stored the bytes, and however often the mode changed in
+// between, a row shows the bytes RAM holds now.
+TEST_F(Video, RowsShowTheirBytesAsRamHoldsThemNow) {
+  start(1);
+  // Tile 512's row 0 is 2-bit bank 1 in mode 2 and 4-bit tile 0 in modes 6
+  // and 7: the same four bytes at 0x4000 in three formats.
+  const uint8_t bytes[4] = {0x12, 0x34, 0x56, 0x78};
+  for (uint32_t i = 0; i < 4; ++i) ws_internal_ram[0x4000 + i] = bytes[i];
+  struct Case { uint8_t port60; int bank; std::array<uint8_t, 8> want; };
+  const Case cases[] = {
+      {0xE0, 0, {1, 2, 3, 4, 5, 6, 7, 8}},     // packed
+      {0xC0, 0, {0, 12, 10, 15, 8, 6, 5, 0}},  // planar: bit planes 0x12, 0x34, 0x56, 0x78
+      {0x80, 1, {0, 0, 2, 3, 0, 2, 1, 0}},     // 2-bit: planes 0x12, 0x34
+      {0xE0, 0, {1, 2, 3, 4, 5, 6, 7, 8}},     // and back
+  };
+  for (const Case& c : cases) {
+    fake::port_write(0x60, c.port60);
+    const uint8_t* row = ws_video_tile_row(0, 0, 0, 0, c.bank);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(row[x], c.want[x]) << "port60 " << int(c.port60) << " x " << x;
+  }
+  // A store straight into RAM (as the memory unit's pages make it) shows in
+  // the next row drawn, as does one that puts the old bytes back.
+  ws_internal_ram[0x4000] = 0xF2;
+  EXPECT_EQ(ws_video_tile_row(0, 0, 0, 0, 0)[0], 15);
+  ws_internal_ram[0x4000] = 0x12;
+  EXPECT_EQ(ws_video_tile_row(0, 0, 0, 0, 0)[0], 1);
+
+  // Mono mode reads 2-bit tiles only below 0x4000, and a reset's zeroed
+  // RAM shows as empty rows.
   start(0);
-  planes_2bpp(3, 0x80, 0x00);
-  EXPECT_EQ(ws_tile_dirty_2bpp[3], 1);
-  EXPECT_EQ(ws_video_tile_row(3, 2, 0, 0, 0)[0], 1);
-  EXPECT_EQ(ws_tile_dirty_2bpp[3], 0);
-
-  // Bytes changed behind the hook's back stay invisible: the cache is used.
-  ws_internal_ram[0x2000 + 3 * 16 + 2 * 2] = 0x00;
-  EXPECT_EQ(ws_video_tile_row(3, 2, 0, 0, 0)[0], 1);
-
-  // Rewriting a byte with the value it holds does not force a decode.
-  fake::ram_write(0x2000 + 3 * 16 + 6, 0x80);
-  EXPECT_EQ(ws_tile_dirty_2bpp[3], 0);
-
-  fake::ram_write(0x2000 + 3 * 16 + 4, 0x40);  // row 2, plane 0
-  EXPECT_EQ(ws_tile_dirty_2bpp[3], 1);
+  ws_internal_ram[0x2000 + 3 * 16 + 4] = 0x40;  // tile 3, row 2, plane 0
   const uint8_t* row = ws_video_tile_row(3, 2, 0, 0, 0);
   EXPECT_EQ(row[0], 0);
   EXPECT_EQ(row[1], 1);
-
-  // Mono mode keeps no RAM above 0x3FFF, so no 4-bit tile is marked.
-  ws_tile_dirty_4bpp[0] = 0;
-  fake::ram_write(0x4000, 0x12);
-  EXPECT_EQ(ws_tile_dirty_4bpp[0], 0);
-
-  // The same rules for 4-bit tiles in both banks.
-  start(1);
-  fake::port_write(0x60, 0xE0);
-  fake::ram_write(0x4000, 0x12);
-  fake::ram_write(0x8000, 0x34);
-  EXPECT_EQ(ws_video_tile_row(0, 0, 0, 0, 0)[1], 2);
-  EXPECT_EQ(ws_video_tile_row(0, 0, 0, 0, 1)[1], 4);
-  fake::ram_write(0x4000, 0x12);
-  fake::ram_write(0x8000, 0x34);
-  EXPECT_EQ(ws_tile_dirty_4bpp[0], 0);
-  EXPECT_EQ(ws_tile_dirty_4bpp[512], 0);
-  fake::ram_write(0x8000, 0x35);
-  EXPECT_EQ(ws_tile_dirty_4bpp[0], 0);
-  EXPECT_EQ(ws_tile_dirty_4bpp[512], 1);
-
-  // A reset zeroes RAM behind the hooks' back, so every tile is marked,
-  // even when the display mode is 0 already and does not change.
-  fake::port_write(0x60, 0x00);
-  std::memset(ws_tile_dirty_2bpp, 0, sizeof ws_tile_dirty_2bpp);
-  std::memset(ws_tile_dirty_4bpp, 0, sizeof ws_tile_dirty_4bpp);
+  EXPECT_EQ(ws_video_tile_row(3, 2, 0, 0, 1)[1], 1) << "no bank bit on the mono display";
+  std::memset(ws_internal_ram, 0, sizeof ws_internal_ram);
   ws_video_reset();
-  for (int t = 0; t < WS_TILE_COUNT; ++t) {
-    ASSERT_EQ(ws_tile_dirty_2bpp[t], 1) << t;
-    ASSERT_EQ(ws_tile_dirty_4bpp[t], 1) << t;
-  }
+  EXPECT_EQ(ws_video_tile_row(3, 2, 0, 0, 0)[1], 0);
 }
 
 TEST_F(Video, TileFormatsAndFlips) {
@@ -176,7 +154,6 @@ TEST_F(Video, BankBitReachesTheUpperTilesInEveryColourMode) {
   fake::port_write(0x60, 0x80);  // mode 2: tile 512 is 2-bit data at 0x4000
   fake::ram_write(0x4000, 0xC0);
   fake::ram_write(0x4001, 0x80);
-  EXPECT_EQ(ws_tile_dirty_2bpp[512], 1);
   const uint8_t* row = ws_video_tile_row(0, 0, 0, 0, 1);
   EXPECT_EQ(row[0], 3);
   EXPECT_EQ(row[1], 1);
