@@ -174,6 +174,7 @@ const char* ws_state_check(int model) {
     ws_driver_clamp_record();
     ws_sound_clamp_record();
     ws_video_clamp_record();
+    ws_serial_clamp_record();
     return nullptr;
 }
 

@@ -80,6 +80,12 @@ uint64_t ws_serial_next_event() {
 
 void ws_serial_reset() { port = WsSerialState{}; }
 
+void ws_serial_clamp_record() {
+    if (port.queued > WS_SERIAL_QUEUE) port.queued = WS_SERIAL_QUEUE;
+    if (port.next_in > port.queued) port.next_in = port.queued;
+    port.sending &= 1;
+}
+
 void ws_serial_set_output(void (*sent)(void*, uint8_t, uint32_t), void* user) {
     s_sent = sent;
     s_user = user;

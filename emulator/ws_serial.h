@@ -8,6 +8,8 @@
 #include "ws_state.h"
 
 void ws_serial_reset();
+// A loaded record: the queue's counters within the queue.
+void ws_serial_clamp_record();
 // The frontend's end of the cable; none drops what leaves.
 void ws_serial_set_output(void (*sent)(void* user, uint8_t byte, uint32_t cycle), void* user);
 

@@ -173,6 +173,29 @@ TEST_F(Serial, APortThatIsOffLosesWhatArrivesAndTheQueueIsBounded) {
   EXPECT_EQ(in(0xB1), 0x5A);
 }
 
+// A loaded record's queue counters are brought inside the queue, so the
+// frame's end never reads past it.
+TEST_F(Serial, ALoadedRecordsQueueStaysInsideTheQueue) {
+  const struct {
+    uint16_t queued, next_in, queued_after, next_in_after;
+  } cases[] = {
+      {0xFFFF, 3, WS_SERIAL_QUEUE, 3},
+      {300, 290, WS_SERIAL_QUEUE, WS_SERIAL_QUEUE},
+      {2, 9, 2, 2},
+      {5, 1, 5, 1},
+  };
+  for (const auto& c : cases) {
+    ws_serial_reset();
+    ws_machine.serial.queued = c.queued;
+    ws_machine.serial.next_in = c.next_in;
+    ws_serial_clamp_record();
+    EXPECT_EQ(ws_machine.serial.queued, c.queued_after) << c.queued;
+    EXPECT_EQ(ws_machine.serial.next_in, c.next_in_after) << c.queued;
+    ws_serial_end_frame();
+    EXPECT_EQ(ws_machine.serial.queued, 0);
+  }
+}
+
 // The driver gives the CPU the same halves of a line unless the port has an
 // event inside one: then it stops the CPU there first.
 TEST_F(Serial, TheDriverStopsTheCpuWhereABytesArrivesOrLeaves) {
