@@ -2,6 +2,7 @@
 // battery memory across runs, resets and bad files, and save states.
 #include <gtest/gtest.h>
 
+#include "every_cartridge.h"
 #include "headless_app_test.h"
 #include <unistd.h>
 
@@ -494,23 +495,6 @@ struct FrameTrace {
     uint64_t audio = 1469598103934665603ull;
 };
 
-uint64_t Fnv(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
-// Every cartridge image the build assembled, in both folders.
-std::vector<fs::path> AllCartridges() {
-    std::vector<fs::path> carts;
-    for (const char* dir : {ZEB_CARTRIDGE_DIR, ZEB_TEST_CART_DIR}) {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir, ec))
-            if (e.path().extension() == ".ws" || e.path().extension() == ".wsc") carts.push_back(e.path());
-    }
-    std::sort(carts.begin(), carts.end());
-    return carts;
-}
 
 // Save at frame N, run M frames, load, run M again: the same pictures and
 // sound, on every cartridge we have.

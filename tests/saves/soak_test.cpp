@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "every_cartridge.h"
 #include "headless_app_test.h"
 #include "Input.h"
 #include "InputMap.h"
@@ -24,22 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint64_t Fnv(const void* data, size_t size, uint64_t h) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
-std::vector<fs::path> AllCartridges() {
-    std::vector<fs::path> carts;
-    for (const char* dir : {ZEB_CARTRIDGE_DIR, ZEB_TEST_CART_DIR}) {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir, ec))
-            if (e.path().extension() == ".ws" || e.path().extension() == ".wsc") carts.push_back(e.path());
-    }
-    std::sort(carts.begin(), carts.end());
-    return carts;
-}
 
 int SoakFrames() {
     const char* text = std::getenv("ZEB_SOAK_FRAMES");
