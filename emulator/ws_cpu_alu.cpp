@@ -235,14 +235,68 @@ void group3() {
 
 enum ShiftForm { kCountByte, kCountOne, kCountCl };
 
-// The count is masked to 5 bits and applied in full; a masked count of 0
-// keeps the value and CF but still writes OF (and, for the shifts, AF and
-// SZP). The cost does not depend on the count.
-template <bool W, ShiftForm FORM>
-void shift_group() {
+// One shift or rotate (reg field OP) of d by a masked count, with its flags.
+// The count is applied in full; a count of 0 keeps the value and CF but
+// still writes OF (and, for the shifts, AF and SZP).
+template <bool W, int OP>
+inline uint32_t shift_value(uint32_t d, unsigned count) {
   constexpr unsigned kBits = W ? 16 : 8;
   constexpr uint32_t kMask = ws_cpu_mask<W>();
-  uint8_t m = ws_cpu_fetch8();
+  uint32_t r = d;
+  uint32_t cf;
+  if (OP == 0) {
+    r = ((d << (count % kBits)) | (d >> ((kBits - count % kBits) % kBits))) & kMask;
+    cf = count ? (r & 1) : ws_cpu_cf();
+  } else if (OP == 1) {
+    r = ((d >> (count % kBits)) | (d << ((kBits - count % kBits) % kBits))) & kMask;
+    cf = count ? ((r >> (kBits - 1)) & 1) : ws_cpu_cf();
+  } else if (OP == 2 || OP == 3) {
+    // Through CF: a ring of kBits + 1 bits.
+    constexpr uint32_t kRing = (1u << (kBits + 1)) - 1;
+    uint32_t ring = d | (uint32_t(ws_cpu_cf()) << kBits);
+    unsigned k = count % (kBits + 1);
+    if (OP == 3) k = (kBits + 1 - k) % (kBits + 1);
+    ring = ((ring << k) | (ring >> ((kBits + 1 - k) % (kBits + 1)))) & kRing;
+    r = ring & kMask;
+    cf = (ring >> kBits) & 1;
+  } else if (OP == 4) {
+    if (!count) {
+      cf = ws_cpu_cf();
+    } else {
+      cf = count <= kBits && ((d >> (kBits - count)) & 1);
+      r = uint32_t(uint64_t(d) << count) & kMask;
+    }
+  } else if (OP == 5) {
+    if (!count) {
+      cf = ws_cpu_cf();
+    } else {
+      cf = count <= kBits && ((d >> (count - 1)) & 1);
+      r = d >> count;
+    }
+  } else {
+    int32_t sd = W ? int32_t(int16_t(d)) : int32_t(int8_t(d));
+    if (!count) {
+      cf = ws_cpu_cf();
+    } else {
+      cf = (sd >> (count - 1)) & 1;
+      r = uint32_t(sd >> count) & kMask;
+    }
+  }
+  ws_cpu.carry_val = cf;
+  const uint32_t msb = (r >> (kBits - 1)) & 1;
+  if (OP == 0 || OP == 2 || OP == 4) ws_cpu.over_val = msb ^ cf;
+  else ws_cpu.over_val = msb ^ ((r >> (kBits - 2)) & 1);
+  if (OP >= 4) {
+    ws_cpu.aux_val = 0;
+    ws_cpu_set_szp<W>(r);
+  }
+  return r;
+}
+
+// Each operation is a handler of its own, so that none tests the reg field
+// again. The cost does not depend on the count.
+template <bool W, ShiftForm FORM, int OP>
+inline void shift_body(uint8_t m) {
   uint32_t d = ws_cpu_rm_read<W>(m);
   unsigned count;
   if (FORM == kCountByte) {
@@ -255,65 +309,23 @@ void shift_group() {
     count = ws_cpu.regs.b[2] & 0x1F;
     ws_cpu_charge(m, 3, 5);
   }
-  int reg = (m >> 3) & 7;
-  if (reg == 6) {
-    // No shift: the operand is cleared and the flags stay.
-    ws_cpu_rm_write<W>(m, 0);
-    return;
-  }
-  uint32_t r = d;
-  bool cf = ws_cpu_cf();
-  switch (reg) {
-    case 0:
-      r = ((d << (count % kBits)) | (d >> ((kBits - count % kBits) % kBits))) & kMask;
-      if (count) cf = r & 1;
-      break;
-    case 1:
-      r = ((d >> (count % kBits)) | (d << ((kBits - count % kBits) % kBits))) & kMask;
-      if (count) cf = (r >> (kBits - 1)) & 1;
-      break;
-    case 2:
-    case 3: {
-      // Through CF: a ring of kBits + 1 bits.
-      constexpr uint32_t kRing = (1u << (kBits + 1)) - 1;
-      uint32_t ring = d | (uint32_t(cf) << kBits);
-      unsigned k = count % (kBits + 1);
-      if (reg == 3) k = (kBits + 1 - k) % (kBits + 1);
-      ring = ((ring << k) | (ring >> ((kBits + 1 - k) % (kBits + 1)))) & kRing;
-      r = ring & kMask;
-      cf = (ring >> kBits) & 1;
-      break;
-    }
-    case 4:
-      if (count) {
-        cf = count <= kBits && ((d >> (kBits - count)) & 1);
-        r = uint32_t(uint64_t(d) << count) & kMask;
-      }
-      break;
-    case 5:
-      if (count) {
-        cf = count <= kBits && ((d >> (count - 1)) & 1);
-        r = d >> count;
-      }
-      break;
-    default: {
-      int32_t sd = W ? int32_t(int16_t(d)) : int32_t(int8_t(d));
-      if (count) {
-        cf = (sd >> (count - 1)) & 1;
-        r = uint32_t(sd >> count) & kMask;
-      }
-      break;
-    }
-  }
-  ws_cpu.carry_val = cf;
-  uint32_t msb = (r >> (kBits - 1)) & 1;
-  if (reg == 0 || reg == 2 || reg == 4) ws_cpu.over_val = msb ^ uint32_t(cf);
-  else ws_cpu.over_val = msb ^ ((r >> (kBits - 2)) & 1);
-  if (reg >= 4) {
-    ws_cpu.aux_val = 0;
-    ws_cpu_set_szp<W>(r);
-  }
-  ws_cpu_rm_write<W>(m, uint16_t(r));
+  // reg 6 does not shift: the operand is cleared and the flags stay.
+  ws_cpu_rm_write<W>(m, OP == 6 ? 0 : uint16_t(shift_value<W, OP>(d, count)));
+}
+
+template <bool W, ShiftForm FORM, int OP>
+void shift_op(uint8_t m) {
+  ws_cpu_split_forms<shift_body<W, FORM, OP>>(m);
+}
+
+template <bool W, ShiftForm FORM>
+void shift_group() {
+  using Op = void (*)(uint8_t);
+  static constexpr Op kOps[8] = {
+      shift_op<W, FORM, 0>, shift_op<W, FORM, 1>, shift_op<W, FORM, 2>, shift_op<W, FORM, 3>,
+      shift_op<W, FORM, 4>, shift_op<W, FORM, 5>, shift_op<W, FORM, 6>, shift_op<W, FORM, 7>};
+  uint8_t m = ws_cpu_fetch8();
+  kOps[(m >> 3) & 7](m);
 }
 
 uint8_t& al() { return ws_cpu.regs.b[0]; }

@@ -359,6 +359,21 @@ inline void ws_cpu_flags_loaded(uint8_t was_enabled) {
   if (!was_enabled && ws_cpu.int_flag) ws_cpu_open_shadow();
 }
 
+// A handler body that takes the ModRM byte, run with the register forms
+// inline and the memory forms out of line, so that the register forms (the
+// common ones) save no host registers for the address routine's call.
+template <void (*BODY)(uint8_t)>
+[[gnu::noinline]] void ws_cpu_memory_form(uint8_t m) {
+  if (m >= 0xC0) __builtin_unreachable();
+  BODY(m);
+}
+
+template <void (*BODY)(uint8_t)>
+inline void ws_cpu_split_forms(uint8_t m) {
+  if (m < 0xC0) return ws_cpu_memory_form<BODY>(m);
+  BODY(m);
+}
+
 // Register-form cost first, memory-form cost second.
 inline void ws_cpu_charge(uint8_t m, int reg_cost, int mem_cost) {
   ws_cpu_cycles -= m >= 0xC0 ? reg_cost : mem_cost;
