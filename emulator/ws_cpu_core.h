@@ -19,7 +19,7 @@ uint8_t ws_cpu_read8_waiting(uint32_t address);
 uint16_t ws_cpu_read16_waiting(uint32_t address);
 
 // Slow ROM is a second look, still inline: most code runs from ROM.
-inline uint8_t ws_cpu_mem_read8(uint32_t address) {
+[[gnu::always_inline]] inline uint8_t ws_cpu_mem_read8(uint32_t address) {
   if (address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
     const uint32_t p = address >> WS_PAGE_SHIFT;
     if (const uint8_t* page = ws_read_pages[p]) return page[address & WS_PAGE_MASK];
@@ -31,7 +31,7 @@ inline uint8_t ws_cpu_mem_read8(uint32_t address) {
   return ws_cpu_read8_waiting(address);
 }
 
-inline uint16_t ws_cpu_mem_read16(uint32_t address) {
+[[gnu::always_inline]] inline uint16_t ws_cpu_mem_read16(uint32_t address) {
   if ((address & WS_PAGE_MASK) != WS_PAGE_MASK && address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
     const uint32_t p = address >> WS_PAGE_SHIFT;
     if (const uint8_t* page = ws_read_pages[p]) return ws_mem_page_word(page, address);
@@ -71,7 +71,7 @@ inline void ws_cpu_load_cs(uint16_t cs) {
 // A fetch outside the view: opens the view at IP, then reads as any read.
 uint8_t ws_cpu_fetch8_opening();
 
-inline uint8_t ws_cpu_fetch8() {
+[[gnu::always_inline]] inline uint8_t ws_cpu_fetch8() {
   const uint16_t ip = ws_cpu.ip;
   const uint32_t at = uint32_t(ip) - ws_cpu_code.first;
   if (__builtin_expect(at < ws_cpu_code.plain_bytes, 1)) {
@@ -86,7 +86,7 @@ inline uint8_t ws_cpu_fetch8() {
   return ws_cpu_fetch8_opening();
 }
 
-inline uint16_t ws_cpu_fetch16() {
+[[gnu::always_inline]] inline uint16_t ws_cpu_fetch16() {
   const uint16_t ip = ws_cpu.ip;
   const uint32_t at = uint32_t(ip) - ws_cpu_code.first;
   uint16_t v;
@@ -111,12 +111,12 @@ inline uint16_t ws_cpu_fetch16() {
 }
 
 // A word at an odd address is split into two byte accesses: one cycle more.
-inline uint16_t ws_cpu_read16(uint32_t address) {
+[[gnu::always_inline]] inline uint16_t ws_cpu_read16(uint32_t address) {
   ws_cpu_cycles -= int32_t(address & 1);
   return ws_cpu_mem_read16(address);
 }
 
-inline void ws_cpu_write16(uint32_t address, uint16_t value) {
+[[gnu::always_inline]] inline void ws_cpu_write16(uint32_t address, uint16_t value) {
   ws_cpu_cycles -= int32_t(address & 1);
   ws_mem_write16(address, value);
 }
@@ -194,7 +194,7 @@ inline bool ws_cpu_of() { return ws_cpu.over_val != 0; }
 inline bool ws_cpu_pf() { return ws_cpu_parity[ws_cpu.parity_val & 0xFF] != 0; }
 
 template <bool W>
-inline void ws_cpu_set_szp(uint32_t r) {
+[[gnu::always_inline]] inline void ws_cpu_set_szp(uint32_t r) {
   int32_t v = W ? int32_t(int16_t(r)) : int32_t(int8_t(r));
   ws_cpu.sign_val = ws_cpu.zero_val = ws_cpu.parity_val = v;
 }
@@ -217,7 +217,7 @@ enum : int { WS_ADD, WS_OR, WS_ADC, WS_SBB, WS_AND, WS_SUB, WS_XOR, WS_CMP };
 // The incoming carry of ADC/SBB takes part in the sum itself, so AF and
 // OF see it (a nibble of 0xF plus 0xF plus carry sets AF).
 template <bool W, int OP>
-inline uint32_t ws_cpu_alu(uint32_t d, uint32_t s) {
+[[gnu::always_inline]] inline uint32_t ws_cpu_alu(uint32_t d, uint32_t s) {
   uint32_t r;
   if (OP == WS_ADD || OP == WS_ADC) {
     r = d + s + (OP == WS_ADC && ws_cpu_cf() ? 1 : 0);
@@ -243,14 +243,14 @@ inline uint32_t ws_cpu_alu(uint32_t d, uint32_t s) {
 // ws_cpu_rm_write with the same byte.
 
 template <bool W>
-inline uint16_t ws_cpu_rm_read(uint8_t m) {
+[[gnu::always_inline]] inline uint16_t ws_cpu_rm_read(uint8_t m) {
   if (m >= 0xC0) return W ? ws_cpu.regs.w[ws_modrm_rm_w[m]] : ws_cpu.regs.b[ws_modrm_rm_b[m]];
   ws_cpu_ea_table[m]();
   return W ? ws_cpu_read16(ws_cpu_ea) : ws_cpu_mem_read8(ws_cpu_ea);
 }
 
 template <bool W>
-inline void ws_cpu_rm_write(uint8_t m, uint16_t v) {
+[[gnu::always_inline]] inline void ws_cpu_rm_write(uint8_t m, uint16_t v) {
   if (m >= 0xC0) {
     if (W) ws_cpu.regs.w[ws_modrm_rm_w[m]] = v;
     else ws_cpu.regs.b[ws_modrm_rm_b[m]] = uint8_t(v);
@@ -264,18 +264,18 @@ inline void ws_cpu_rm_write(uint8_t m, uint16_t v) {
 
 // Store to the r/m operand without reading it first.
 template <bool W>
-inline void ws_cpu_rm_store(uint8_t m, uint16_t v) {
+[[gnu::always_inline]] inline void ws_cpu_rm_store(uint8_t m, uint16_t v) {
   if (m < 0xC0) ws_cpu_ea_table[m]();
   ws_cpu_rm_write<W>(m, v);
 }
 
 template <bool W>
-inline uint16_t ws_cpu_reg_read(uint8_t m) {
+[[gnu::always_inline]] inline uint16_t ws_cpu_reg_read(uint8_t m) {
   return W ? ws_cpu.regs.w[ws_modrm_reg_w[m]] : ws_cpu.regs.b[ws_modrm_reg_b[m]];
 }
 
 template <bool W>
-inline void ws_cpu_reg_write(uint8_t m, uint16_t v) {
+[[gnu::always_inline]] inline void ws_cpu_reg_write(uint8_t m, uint16_t v) {
   if (W) ws_cpu.regs.w[ws_modrm_reg_w[m]] = v;
   else ws_cpu.regs.b[ws_modrm_reg_b[m]] = uint8_t(v);
   ws_cpu_wrote_field<W>((m >> 3) & 7);
