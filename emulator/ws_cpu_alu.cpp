@@ -25,42 +25,46 @@ uint32_t dec_value(uint32_t d) {
   return r;
 }
 
-// The ALU operation chosen by a reg field at run time.
-template <bool W>
-uint32_t alu_by_code(int op, uint32_t d, uint32_t s) {
-  switch (op) {
-    case WS_ADD: return ws_cpu_alu<W, WS_ADD>(d, s);
-    case WS_OR: return ws_cpu_alu<W, WS_OR>(d, s);
-    case WS_ADC: return ws_cpu_alu<W, WS_ADC>(d, s);
-    case WS_SBB: return ws_cpu_alu<W, WS_SBB>(d, s);
-    case WS_AND: return ws_cpu_alu<W, WS_AND>(d, s);
-    case WS_SUB: return ws_cpu_alu<W, WS_SUB>(d, s);
-    case WS_XOR: return ws_cpu_alu<W, WS_XOR>(d, s);
-    default: return ws_cpu_alu<W, WS_CMP>(d, s);
-  }
-}
-
 template <bool W>
 uint16_t fetch_imm() {
   return W ? ws_cpu_fetch16() : ws_cpu_fetch8();
 }
 
-template <bool W, bool SIGN_EXTEND>
-void group1() {
+// A group whose reg field picks the operation: a handler per operation (the
+// body's OP), each with its register and memory forms apart.
+template <class GROUP>
+void by_reg_field() {
+  using Op = void (*)(uint8_t);
+  static constexpr Op kOps[8] = {
+      ws_cpu_split_forms<GROUP::template body<0>>, ws_cpu_split_forms<GROUP::template body<1>>,
+      ws_cpu_split_forms<GROUP::template body<2>>, ws_cpu_split_forms<GROUP::template body<3>>,
+      ws_cpu_split_forms<GROUP::template body<4>>, ws_cpu_split_forms<GROUP::template body<5>>,
+      ws_cpu_split_forms<GROUP::template body<6>>, ws_cpu_split_forms<GROUP::template body<7>>};
   uint8_t m = ws_cpu_fetch8();
-  uint32_t d = ws_cpu_rm_read<W>(m);
-  uint32_t s = SIGN_EXTEND ? uint16_t(int8_t(ws_cpu_fetch8())) : fetch_imm<W>();
-  ws_cpu_charge(m, 1, 3);
-  int op = (m >> 3) & 7;
-  uint32_t r = alu_by_code<W>(op, d, s);
-  if (op != WS_CMP) ws_cpu_rm_write<W>(m, uint16_t(r));
+  kOps[(m >> 3) & 7](m);
+}
+
+template <bool W, bool SIGN_EXTEND>
+struct Group1 {
+  template <int OP>
+  static void body(uint8_t m) {
+    uint32_t d = ws_cpu_rm_read<W>(m);
+    uint32_t s = SIGN_EXTEND ? uint16_t(int8_t(ws_cpu_fetch8())) : fetch_imm<W>();
+    ws_cpu_charge(m, 1, 3);
+    uint32_t r = ws_cpu_alu<W, OP>(d, s);
+    if (OP != WS_CMP) ws_cpu_rm_write<W>(m, uint16_t(r));
+  }
+};
+
+template <bool W>
+inline void test_body(uint8_t m) {
+  ws_cpu_alu<W, WS_AND>(ws_cpu_rm_read<W>(m), ws_cpu_reg_read<W>(m));
+  ws_cpu_charge(m, 1, 2);
 }
 
 template <bool W>
 void test_e_g() {
-  uint8_t m = ws_cpu_fetch8();
-  ws_cpu_alu<W, WS_AND>(ws_cpu_rm_read<W>(m), ws_cpu_reg_read<W>(m));
-  ws_cpu_charge(m, 1, 2);
+  ws_cpu_split_forms<test_body<W>>(ws_cpu_fetch8());
 }
 
 template <bool W>
@@ -293,40 +297,27 @@ inline uint32_t shift_value(uint32_t d, unsigned count) {
   return r;
 }
 
-// Each operation is a handler of its own, so that none tests the reg field
-// again. The cost does not depend on the count.
-template <bool W, ShiftForm FORM, int OP>
-inline void shift_body(uint8_t m) {
-  uint32_t d = ws_cpu_rm_read<W>(m);
-  unsigned count;
-  if (FORM == kCountByte) {
-    count = ws_cpu_fetch8() & 0x1F;
-    ws_cpu_charge(m, 3, 5);
-  } else if (FORM == kCountOne) {
-    count = 1;
-    ws_cpu_charge(m, 1, 3);
-  } else {
-    count = ws_cpu.regs.b[2] & 0x1F;
-    ws_cpu_charge(m, 3, 5);
-  }
-  // reg 6 does not shift: the operand is cleared and the flags stay.
-  ws_cpu_rm_write<W>(m, OP == 6 ? 0 : uint16_t(shift_value<W, OP>(d, count)));
-}
-
-template <bool W, ShiftForm FORM, int OP>
-void shift_op(uint8_t m) {
-  ws_cpu_split_forms<shift_body<W, FORM, OP>>(m);
-}
-
+// The cost does not depend on the count.
 template <bool W, ShiftForm FORM>
-void shift_group() {
-  using Op = void (*)(uint8_t);
-  static constexpr Op kOps[8] = {
-      shift_op<W, FORM, 0>, shift_op<W, FORM, 1>, shift_op<W, FORM, 2>, shift_op<W, FORM, 3>,
-      shift_op<W, FORM, 4>, shift_op<W, FORM, 5>, shift_op<W, FORM, 6>, shift_op<W, FORM, 7>};
-  uint8_t m = ws_cpu_fetch8();
-  kOps[(m >> 3) & 7](m);
-}
+struct ShiftGroup {
+  template <int OP>
+  static void body(uint8_t m) {
+    uint32_t d = ws_cpu_rm_read<W>(m);
+    unsigned count;
+    if (FORM == kCountByte) {
+      count = ws_cpu_fetch8() & 0x1F;
+      ws_cpu_charge(m, 3, 5);
+    } else if (FORM == kCountOne) {
+      count = 1;
+      ws_cpu_charge(m, 1, 3);
+    } else {
+      count = ws_cpu.regs.b[2] & 0x1F;
+      ws_cpu_charge(m, 3, 5);
+    }
+    // reg 6 does not shift: the operand is cleared and the flags stay.
+    ws_cpu_rm_write<W>(m, OP == 6 ? 0 : uint16_t(shift_value<W, OP>(d, count)));
+  }
+};
 
 uint8_t& al() { return ws_cpu.regs.b[0]; }
 uint8_t& ah() { return ws_cpu.regs.b[1]; }
@@ -379,24 +370,36 @@ void group5_member(int reg, uint8_t m) {
 
 }  // namespace
 
+namespace {
+
+// Forms 0-3 of an ALU row: r/m and register, either way round.
+template <int OPCODE>
+inline void alu_modrm(uint8_t m) {
+  constexpr int kOp = OPCODE >> 3;
+  constexpr int kForm = OPCODE & 7;
+  constexpr bool W = kForm & 1;
+  uint32_t rm = ws_cpu_rm_read<W>(m);
+  uint32_t reg = ws_cpu_reg_read<W>(m);
+  if (kForm < 2) {
+    uint32_t r = ws_cpu_alu<W, kOp>(rm, reg);
+    if (kOp != WS_CMP) ws_cpu_rm_write<W>(m, uint16_t(r));
+    ws_cpu_charge(m, 1, kOp == WS_CMP ? 2 : 3);
+  } else {
+    uint32_t r = ws_cpu_alu<W, kOp>(reg, rm);
+    if (kOp != WS_CMP) ws_cpu_reg_write<W>(m, uint16_t(r));
+    ws_cpu_charge(m, 1, 2);
+  }
+}
+
+}  // namespace
+
 template <int OPCODE>
 void ws_op_alu() {
   constexpr int kOp = OPCODE >> 3;
   constexpr int kForm = OPCODE & 7;
   constexpr bool W = kForm & 1;
   if (kForm < 4) {
-    uint8_t m = ws_cpu_fetch8();
-    uint32_t rm = ws_cpu_rm_read<W>(m);
-    uint32_t reg = ws_cpu_reg_read<W>(m);
-    if (kForm < 2) {
-      uint32_t r = ws_cpu_alu<W, kOp>(rm, reg);
-      if (kOp != WS_CMP) ws_cpu_rm_write<W>(m, uint16_t(r));
-      ws_cpu_charge(m, 1, kOp == WS_CMP ? 2 : 3);
-    } else {
-      uint32_t r = ws_cpu_alu<W, kOp>(reg, rm);
-      if (kOp != WS_CMP) ws_cpu_reg_write<W>(m, uint16_t(r));
-      ws_cpu_charge(m, 1, 2);
-    }
+    ws_cpu_split_forms<alu_modrm<OPCODE>>(ws_cpu_fetch8());
   } else {
     uint32_t s = fetch_imm<W>();
     if (W) {
@@ -444,9 +447,9 @@ void ws_op_dec() {
 WS_EACH_REG(ws_op_inc)
 WS_EACH_REG(ws_op_dec)
 
-void ws_op_grp1_eb() { group1<false, false>(); }
-void ws_op_grp1_ew() { group1<true, false>(); }
-void ws_op_grp1_ews() { group1<true, true>(); }
+void ws_op_grp1_eb() { by_reg_field<Group1<false, false>>(); }
+void ws_op_grp1_ew() { by_reg_field<Group1<true, false>>(); }
+void ws_op_grp1_ews() { by_reg_field<Group1<true, true>>(); }
 void ws_op_test_eb_gb() { test_e_g<false>(); }
 void ws_op_test_ew_gw() { test_e_g<true>(); }
 void ws_op_test_al_ib() { test_acc<false>(); }
@@ -482,12 +485,12 @@ static void imul_immediate() {
 void ws_op_imul_iw() { imul_immediate<true>(); }
 void ws_op_imul_ib() { imul_immediate<false>(); }
 
-void ws_op_shift_eb_ib() { shift_group<false, kCountByte>(); }
-void ws_op_shift_ew_ib() { shift_group<true, kCountByte>(); }
-void ws_op_shift_eb_1() { shift_group<false, kCountOne>(); }
-void ws_op_shift_ew_1() { shift_group<true, kCountOne>(); }
-void ws_op_shift_eb_cl() { shift_group<false, kCountCl>(); }
-void ws_op_shift_ew_cl() { shift_group<true, kCountCl>(); }
+void ws_op_shift_eb_ib() { by_reg_field<ShiftGroup<false, kCountByte>>(); }
+void ws_op_shift_ew_ib() { by_reg_field<ShiftGroup<true, kCountByte>>(); }
+void ws_op_shift_eb_1() { by_reg_field<ShiftGroup<false, kCountOne>>(); }
+void ws_op_shift_ew_1() { by_reg_field<ShiftGroup<true, kCountOne>>(); }
+void ws_op_shift_eb_cl() { by_reg_field<ShiftGroup<false, kCountCl>>(); }
+void ws_op_shift_ew_cl() { by_reg_field<ShiftGroup<true, kCountCl>>(); }
 
 void ws_op_daa() { decimal_adjust<false>(); }
 void ws_op_das() { decimal_adjust<true>(); }
