@@ -207,35 +207,32 @@ void multiply_divide_word(int reg, uint8_t m, uint16_t v) {
 }
 
 template <bool W>
-void group3() {
-  uint8_t m = ws_cpu_fetch8();
-  int reg = (m >> 3) & 7;
-  if (reg == 1) {
-    // A two-byte no-op: no immediate, no operand, no flags.
-    ws_cpu_skip_displacement(m);
-    ws_cpu_cycles -= 1;
-    return;
-  }
-  uint32_t d = ws_cpu_rm_read<W>(m);
-  switch (reg) {
-    case 0:
+struct Group3 {
+  template <int OP>
+  static void body(uint8_t m) {
+    if (OP == 1) {
+      // A two-byte no-op: no immediate, no operand, no flags.
+      ws_cpu_skip_displacement(m);
+      ws_cpu_cycles -= 1;
+      return;
+    }
+    uint32_t d = ws_cpu_rm_read<W>(m);
+    if (OP == 0) {
       ws_cpu_alu<W, WS_AND>(d, fetch_imm<W>());
       ws_cpu_charge(m, 1, 2);
-      break;
-    case 2:
+    } else if (OP == 2) {
       ws_cpu_rm_write<W>(m, uint16_t(~d));
       ws_cpu_charge(m, 1, 3);
-      break;
-    case 3:
+    } else if (OP == 3) {
       ws_cpu_rm_write<W>(m, uint16_t(ws_cpu_alu<W, WS_SUB>(0, d)));
       ws_cpu_charge(m, 1, 3);
-      break;
-    default:
-      if (W) multiply_divide_word(reg, m, uint16_t(d));
-      else multiply_divide_byte(reg, m, uint8_t(d));
-      break;
+    } else if (W) {
+      multiply_divide_word(OP, m, uint16_t(d));
+    } else {
+      multiply_divide_byte(OP, m, uint8_t(d));
+    }
   }
-}
+};
 
 enum ShiftForm { kCountByte, kCountOne, kCountCl };
 
@@ -454,8 +451,8 @@ void ws_op_test_eb_gb() { test_e_g<false>(); }
 void ws_op_test_ew_gw() { test_e_g<true>(); }
 void ws_op_test_al_ib() { test_acc<false>(); }
 void ws_op_test_ax_iw() { test_acc<true>(); }
-void ws_op_grp3_eb() { group3<false>(); }
-void ws_op_grp3_ew() { group3<true>(); }
+void ws_op_grp3_eb() { by_reg_field<Group3<false>>(); }
+void ws_op_grp3_ew() { by_reg_field<Group3<true>>(); }
 
 void ws_op_grp4() {
   uint8_t m = ws_cpu_fetch8();
