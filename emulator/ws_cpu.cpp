@@ -100,6 +100,8 @@ uint8_t ws_cpu_fetch8_opening() {
   return ws_cpu_mem_read8(address);
 }
 
+void ws_cpu_write16_apart(uint32_t address, uint16_t value) { ws_mem_write16(address, value); }
+
 uint8_t ws_cpu_read8_waiting(uint32_t address) {
   ws_cpu_cycles -= ws_mem_wait_cycles(address, 0);
   return ws_mem_read8_slow(address);

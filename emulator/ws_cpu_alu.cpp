@@ -26,7 +26,7 @@ uint32_t dec_value(uint32_t d) {
 }
 
 template <bool W>
-uint16_t fetch_imm() {
+[[gnu::always_inline]] inline uint16_t fetch_imm() {
   return W ? ws_cpu_fetch16() : ws_cpu_fetch8();
 }
 

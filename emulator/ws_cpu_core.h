@@ -116,9 +116,18 @@ uint8_t ws_cpu_fetch8_opening();
   return ws_cpu_mem_read16(address);
 }
 
+// Words that do not go straight into one write page, out of line.
+void ws_cpu_write16_apart(uint32_t address, uint16_t value);
+
 [[gnu::always_inline]] inline void ws_cpu_write16(uint32_t address, uint16_t value) {
   ws_cpu_cycles -= int32_t(address & 1);
-  ws_mem_write16(address, value);
+  if ((address & WS_PAGE_MASK) != WS_PAGE_MASK && address < (WS_PAGE_COUNT << WS_PAGE_SHIFT)) {
+    if (uint8_t* page = ws_write_pages[address >> WS_PAGE_SHIFT]) {
+      std::memcpy(page + (address & WS_PAGE_MASK), &value, sizeof value);
+      return;
+    }
+  }
+  ws_cpu_write16_apart(address, value);
 }
 
 // The second word of a far pointer: +2 on the low 16 bits only.
