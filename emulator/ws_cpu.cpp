@@ -13,9 +13,7 @@ int32_t ws_cpu_no_idle_skip;
 int ws_cpu_prefix_depth;
 
 uint8_t ws_cpu_parity[256];
-uint8_t ws_modrm_reg_w[256];
 uint8_t ws_modrm_reg_b[256];
-uint8_t ws_modrm_rm_w[256];
 uint8_t ws_modrm_rm_b[256];
 
 namespace {
@@ -310,12 +308,8 @@ void ws_cpu_reset() {
   ws_cpu.zero_val = 1;
   ws_cpu.parity_val = 1;
   for (int m = 0; m < 256; ++m) {
-    ws_modrm_reg_w[m] = uint8_t((m >> 3) & 7);
     ws_modrm_reg_b[m] = kBytePos[(m >> 3) & 7];
-    if (m >= 0xC0) {
-      ws_modrm_rm_w[m] = uint8_t(m & 7);
-      ws_modrm_rm_b[m] = kBytePos[m & 7];
-    }
+    if (m >= 0xC0) ws_modrm_rm_b[m] = kBytePos[m & 7];
   }
 }
 

@@ -56,11 +56,10 @@ extern uint16_t ws_cpu_ea_offset;
 extern uint32_t ws_cpu_ea;
 extern int32_t ws_cpu_no_idle_skip;
 
-// Tables built by ws_cpu_reset.
+// Tables built by ws_cpu_reset; the byte registers' positions by ModRM
+// (a word register's number is the field itself).
 extern uint8_t ws_cpu_parity[256];
-extern uint8_t ws_modrm_reg_w[256];
 extern uint8_t ws_modrm_reg_b[256];
-extern uint8_t ws_modrm_rm_w[256];
 extern uint8_t ws_modrm_rm_b[256];
 
 using ws_cpu_handler = void (*)();

@@ -253,7 +253,7 @@ template <bool W, int OP>
 
 template <bool W>
 [[gnu::always_inline]] inline uint16_t ws_cpu_rm_read(uint8_t m) {
-  if (m >= 0xC0) return W ? ws_cpu.regs.w[ws_modrm_rm_w[m]] : ws_cpu.regs.b[ws_modrm_rm_b[m]];
+  if (m >= 0xC0) return W ? ws_cpu.regs.w[m & 7] : ws_cpu.regs.b[ws_modrm_rm_b[m]];
   ws_cpu_ea_table[m]();
   return W ? ws_cpu_read16(ws_cpu_ea) : ws_cpu_mem_read8(ws_cpu_ea);
 }
@@ -261,7 +261,7 @@ template <bool W>
 template <bool W>
 [[gnu::always_inline]] inline void ws_cpu_rm_write(uint8_t m, uint16_t v) {
   if (m >= 0xC0) {
-    if (W) ws_cpu.regs.w[ws_modrm_rm_w[m]] = v;
+    if (W) ws_cpu.regs.w[m & 7] = v;
     else ws_cpu.regs.b[ws_modrm_rm_b[m]] = uint8_t(v);
     ws_cpu_wrote_field<W>(m & 7);
   } else if (W) {
@@ -280,12 +280,12 @@ template <bool W>
 
 template <bool W>
 [[gnu::always_inline]] inline uint16_t ws_cpu_reg_read(uint8_t m) {
-  return W ? ws_cpu.regs.w[ws_modrm_reg_w[m]] : ws_cpu.regs.b[ws_modrm_reg_b[m]];
+  return W ? ws_cpu.regs.w[(m >> 3) & 7] : ws_cpu.regs.b[ws_modrm_reg_b[m]];
 }
 
 template <bool W>
 [[gnu::always_inline]] inline void ws_cpu_reg_write(uint8_t m, uint16_t v) {
-  if (W) ws_cpu.regs.w[ws_modrm_reg_w[m]] = v;
+  if (W) ws_cpu.regs.w[(m >> 3) & 7] = v;
   else ws_cpu.regs.b[ws_modrm_reg_b[m]] = uint8_t(v);
   ws_cpu_wrote_field<W>((m >> 3) & 7);
 }
