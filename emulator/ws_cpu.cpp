@@ -98,6 +98,17 @@ uint8_t ws_cpu_fetch8_opening() {
   return ws_cpu_mem_read8(address);
 }
 
+uint16_t ws_cpu_fetch16_outside() {
+  const uint16_t ip = ws_cpu.ip;
+  // IP wraps inside the segment: only then are the two bytes apart.
+  if (ip != 0xFFFF) {
+    ws_cpu.ip = uint16_t(ip + 2);
+    return ws_cpu_mem_read16((uint32_t(ws_cpu.sregs[WS_CS]) << 4) + ip);
+  }
+  uint16_t lo = ws_cpu_fetch8();
+  return uint16_t(lo | (ws_cpu_fetch8() << 8));
+}
+
 void ws_cpu_write16_apart(uint32_t address, uint16_t value) { ws_mem_write16(address, value); }
 
 uint8_t ws_cpu_read8_waiting(uint32_t address) {

@@ -70,6 +70,8 @@ inline void ws_cpu_load_cs(uint16_t cs) {
 
 // A fetch outside the view: opens the view at IP, then reads as any read.
 uint8_t ws_cpu_fetch8_opening();
+// A word fetch outside the view (or across its end) reads as any read.
+uint16_t ws_cpu_fetch16_outside();
 
 [[gnu::always_inline]] inline uint8_t ws_cpu_fetch8() {
   const uint16_t ip = ws_cpu.ip;
@@ -101,13 +103,7 @@ uint8_t ws_cpu_fetch8_opening();
     std::memcpy(&v, ws_cpu_code.bytes + at, sizeof v);
     return v;
   }
-  // IP wraps inside the segment: only then are the two bytes apart.
-  if (ip != 0xFFFF) {
-    ws_cpu.ip = uint16_t(ip + 2);
-    return ws_cpu_mem_read16((uint32_t(ws_cpu.sregs[WS_CS]) << 4) + ip);
-  }
-  uint16_t lo = ws_cpu_fetch8();
-  return uint16_t(lo | (ws_cpu_fetch8() << 8));
+  return ws_cpu_fetch16_outside();
 }
 
 // A word at an odd address is split into two byte accesses: one cycle more.
