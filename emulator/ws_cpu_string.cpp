@@ -192,6 +192,9 @@ PagedRun paged_run(uint16_t* n, uint16_t first_prefix) {
   int32_t cycles = ws_cpu_cycles;
   uint32_t done = 0;
   PagedRun result = kRanOut;
+  // Compares test equality as they go; the flags are those of the last one,
+  // set once when the run ends.
+  uint16_t last_d = 0, last_s = 0;
   while (done < count) {
     const ptrdiff_t at = ptrdiff_t(done) * step;
     uint16_t a = 0, b = 0;
@@ -200,11 +203,12 @@ PagedRun paged_run(uint16_t* n, uint16_t first_prefix) {
     else if (OP == kStos) std::memcpy(to + at, &ax, kSize);
     else {
       std::memcpy(&b, against + at, kSize);
-      ws_cpu_alu<W, WS_CMP>(OP == kScas ? ax : a, b);
+      last_d = OP == kScas ? ax : a;
+      last_s = b;
     }
     cycles -= cost;
     ++done;
-    if (ends_early<OP>() && end_condition<KIND>()) {
+    if (ends_early<OP>() && (KIND == kRepne ? last_d == last_s : last_d != last_s)) {
       result = kStopped;
       break;
     }
@@ -216,6 +220,7 @@ PagedRun paged_run(uint16_t* n, uint16_t first_prefix) {
     }
   }
   ws_cpu_cycles = cycles;
+  if (ends_early<OP>() && done) ws_cpu_alu<W, WS_CMP>(last_d, last_s);
   const uint16_t moved = uint16_t(ptrdiff_t(done) * step);
   if (reads_source<OP>()) ws_cpu.regs.w[WS_SI] = uint16_t(ws_cpu.regs.w[WS_SI] + moved);
   ws_cpu.regs.w[WS_DI] = uint16_t(ws_cpu.regs.w[WS_DI] + moved);
