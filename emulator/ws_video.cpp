@@ -153,7 +153,7 @@ inline uint32_t sprite_table() { return uint32_t(ws_ports[WS_PORT_SPRITE_BASE] &
 // One whole tile row at `out`, 8 pixels, in the ways a processor offers.
 struct ScalarTiles {
   const uint16_t* colors;
-  void row(uint16_t* out, const uint8_t* px, int palette, bool opaque0) {
+  void row(uint16_t* out, const uint8_t* px, uint32_t palette, bool opaque0) {
     const uint16_t* c = colors + palette * 16;
     if (opaque0) {
       for (int p = 0; p < 8; ++p) out[p] = c[px[p]];
@@ -175,19 +175,19 @@ struct Ssse3Tiles {
   explicit Ssse3Tiles(const uint16_t* c) : colors(c) {}  // tables left unset: filled as used
   const uint16_t* colors;
   uint32_t split = 0;
-  __m128i low[16], high[16];
+  __m128i table[16][2];  // [palette][0 low bytes, 1 high bytes]
 
-  __attribute__((target("ssse3"))) void row(uint16_t* out, const uint8_t* px, int palette, bool opaque0) {
+  __attribute__((target("ssse3"))) void row(uint16_t* out, const uint8_t* px, uint32_t palette, bool opaque0) {
     if (!(split >> palette & 1)) {
       const __m128i bytes = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
       const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + palette * 16)), bytes);
       const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + palette * 16 + 8)), bytes);
-      low[palette] = _mm_unpacklo_epi64(a, b);
-      high[palette] = _mm_unpackhi_epi64(a, b);
+      table[palette][0] = _mm_unpacklo_epi64(a, b);
+      table[palette][1] = _mm_unpackhi_epi64(a, b);
       split |= 1u << palette;
     }
     const __m128i index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px));
-    const __m128i color = _mm_unpacklo_epi8(_mm_shuffle_epi8(low[palette], index), _mm_shuffle_epi8(high[palette], index));
+    const __m128i color = _mm_unpacklo_epi8(_mm_shuffle_epi8(table[palette][0], index), _mm_shuffle_epi8(table[palette][1], index));
     __m128i* to = reinterpret_cast<__m128i*>(out);
     if (opaque0) {
       _mm_storeu_si128(to, color);
@@ -211,27 +211,36 @@ template <int MODE, typename Tiles>
   const uint32_t tile_row = static_cast<uint32_t>(y & 7);
   const int column = scroll_x >> 3;
   const int fine = scroll_x & 7;
-  for (int k = (x0 + fine) >> 3, last = (x1 + fine) >> 3; k <= last; ++k) {
+  // Tile k covers screen x from k * 8 - fine to k * 8 - fine + 7.
+  auto tile = [&](int k, uint32_t& palette) {
     uint16_t entry;
     std::memcpy(&entry, map_row + static_cast<uint32_t>((column + k) & 31) * 2, sizeof entry);
-    const uint8_t* px = mode_row<MODE>(entry & 0x1FF, tile_row, (entry >> 15) & 1, (entry >> 14) & 1,
-                                       (entry >> 13) & 1);
-    const int palette = (entry >> 9) & 15;
-    // With 2-bit tiles index 0 is drawn in palettes without bit 2 (0-3 and
-    // 8-11); with 4-bit tiles it is always transparent.
-    const bool opaque0 = MODE <= 2 && (palette & 4) == 0;
+    palette = (entry >> 9) & 15;
+    return mode_row<MODE>(entry & 0x1FF, tile_row, (entry >> 15) & 1, (entry >> 14) & 1, (entry >> 13) & 1);
+  };
+  // With 2-bit tiles index 0 is drawn in palettes without bit 2 (0-3 and
+  // 8-11); with 4-bit tiles it is always transparent.
+  auto opaque0 = [](uint32_t palette) { return MODE <= 2 && (palette & 4) == 0; };
+  auto cut = [&](int k) {
+    uint32_t palette;
+    const uint8_t* px = tile(k, palette);
+    const uint16_t* c = tiles.colors + palette * 16;
     const int xs = k * 8 - fine;
-    uint16_t* out = line + xs;
-    if (xs >= x0 && xs + 7 <= x1) {
-      tiles.row(out, px, palette, opaque0);
-    } else {
-      const uint16_t* c = tiles.colors + palette * 16;
-      const int p0 = x0 > xs ? x0 - xs : 0;
-      const int p1 = x1 < xs + 7 ? x1 - xs : 7;
-      for (int p = p0; p <= p1; ++p)
-        if (opaque0 || px[p]) out[p] = c[px[p]];
-    }
+    const int p0 = x0 > xs ? x0 - xs : 0;
+    const int p1 = x1 < xs + 7 ? x1 - xs : 7;
+    for (int p = p0; p <= p1; ++p)
+      if (opaque0(palette) || px[p]) line[xs + p] = c[px[p]];
+  };
+  int k = (x0 + fine) >> 3;
+  const int last = (x1 + fine) >> 3;
+  const int last_whole = ((x1 + fine + 1) >> 3) - 1;  // the last tile that ends at or before x1
+  if (k * 8 - fine < x0) cut(k++);
+  for (; k <= last_whole; ++k) {
+    uint32_t palette;
+    const uint8_t* px = tile(k, palette);
+    tiles.row(line + k * 8 - fine, px, palette, opaque0(palette));
   }
+  for (; k <= last; ++k) cut(k);
 }
 
 template <int MODE>
