@@ -10,6 +10,13 @@
 #include "ws_ports.h"
 #include "ws_state.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define WS_VIDEO_SSSE3 1
+#include <immintrin.h>
+#else
+#define WS_VIDEO_SSSE3 0
+#endif
+
 uint16_t ws_color_scheme[16];
 
 namespace {
@@ -143,51 +150,131 @@ inline bool zero_is_opaque(int palette) { return ws_video_mode <= 2 && (palette 
 inline uint8_t map_bases() { return ws_ports[WS_PORT_MAP_BASE] & (ws_video_mode ? 0xFF : 0x77); }
 inline uint32_t sprite_table() { return uint32_t(ws_ports[WS_PORT_SPRITE_BASE] & (ws_video_mode ? 0x3F : 0x1F)) * 512; }
 
-// Draws the pixels of a scrolled layer whose screen x lies in [x0, x1].
-template <int MODE>
-void draw_layer_mode(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll_y,
-                     uint32_t map_base, int x0, int x1) {
+// One whole tile row at `out`, 8 pixels, in the ways a processor offers.
+struct ScalarTiles {
+  const uint16_t* colors;
+  void row(uint16_t* out, const uint8_t* px, uint32_t palette, bool opaque0) {
+    const uint16_t* c = colors + palette * 16;
+    if (opaque0) {
+      for (int p = 0; p < 8; ++p) out[p] = c[px[p]];
+      return;
+    }
+    uint64_t all;
+    std::memcpy(&all, px, sizeof all);
+    if (all == 0) return;  // an empty row: common, and nothing to do
+    // Selects instead of branches: tile patterns defeat prediction.
+    for (int p = 0; p < 8; ++p) out[p] = px[p] ? c[px[p]] : out[p];
+  }
+};
+
+#if WS_VIDEO_SSSE3
+// A palette's 16 colours split into their low and high bytes make two
+// 16-entry byte tables, so one byte shuffle looks up 8 indices at once.
+// Split as a layer first uses a palette: most lines use only a few.
+struct Ssse3Tiles {
+  explicit Ssse3Tiles(const uint16_t* c) : colors(c) {}  // tables left unset: filled as used
+  const uint16_t* colors;
+  uint32_t split = 0;
+  __m128i table[16][2];  // [palette][0 low bytes, 1 high bytes]
+
+  __attribute__((target("ssse3"))) void row(uint16_t* out, const uint8_t* px, uint32_t palette, bool opaque0) {
+    if (!(split >> palette & 1)) {
+      const __m128i bytes = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+      const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + palette * 16)), bytes);
+      const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + palette * 16 + 8)), bytes);
+      table[palette][0] = _mm_unpacklo_epi64(a, b);
+      table[palette][1] = _mm_unpackhi_epi64(a, b);
+      split |= 1u << palette;
+    }
+    const __m128i index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px));
+    const __m128i color = _mm_unpacklo_epi8(_mm_shuffle_epi8(table[palette][0], index), _mm_shuffle_epi8(table[palette][1], index));
+    __m128i* to = reinterpret_cast<__m128i*>(out);
+    if (opaque0) {
+      _mm_storeu_si128(to, color);
+      return;
+    }
+    const __m128i clear = _mm_cmpeq_epi8(index, _mm_setzero_si128());
+    if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) return;
+    const __m128i keep = _mm_unpacklo_epi8(clear, clear);
+    _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(to)), _mm_andnot_si128(keep, color)));
+  }
+};
+#endif
+
+// Draws the pixels of a scrolled layer whose screen x lies in [x0, x1];
+// whole tiles through TILES, the cut ones at the edges here.
+template <int MODE, typename Tiles>
+[[gnu::always_inline]] inline void layer_loop(Tiles& tiles, uint16_t* line, int scroll_x, int scroll_y,
+                                              uint32_t map_base, int x0, int x1) {
   const int y = (scroll_y + ws_current_line) & 0xFF;
   const uint8_t* map_row = ws_internal_ram + map_base + static_cast<uint32_t>(y >> 3) * 64;
   const uint32_t tile_row = static_cast<uint32_t>(y & 7);
   const int column = scroll_x >> 3;
   const int fine = scroll_x & 7;
-  for (int k = (x0 + fine) >> 3, last = (x1 + fine) >> 3; k <= last; ++k) {
+  // Tile k covers screen x from k * 8 - fine to k * 8 - fine + 7.
+  auto tile = [&](int k, uint32_t& palette) {
     uint16_t entry;
     std::memcpy(&entry, map_row + static_cast<uint32_t>((column + k) & 31) * 2, sizeof entry);
-    const uint8_t* px = mode_row<MODE>(entry & 0x1FF, tile_row, (entry >> 15) & 1, (entry >> 14) & 1,
-                                       (entry >> 13) & 1);
-    const int palette = (entry >> 9) & 15;
-    const uint16_t* c = colors + palette * 16;
-    // With 2-bit tiles index 0 is drawn in palettes without bit 2 (0-3 and
-    // 8-11); with 4-bit tiles it is always transparent.
-    const bool opaque0 = MODE <= 2 && (palette & 4) == 0;
+    palette = (entry >> 9) & 15;
+    return mode_row<MODE>(entry & 0x1FF, tile_row, (entry >> 15) & 1, (entry >> 14) & 1, (entry >> 13) & 1);
+  };
+  // With 2-bit tiles index 0 is drawn in palettes without bit 2 (0-3 and
+  // 8-11); with 4-bit tiles it is always transparent.
+  auto opaque0 = [](uint32_t palette) { return MODE <= 2 && (palette & 4) == 0; };
+  auto cut = [&](int k) {
+    uint32_t palette;
+    const uint8_t* px = tile(k, palette);
+    const uint16_t* c = tiles.colors + palette * 16;
     const int xs = k * 8 - fine;
-    uint16_t* out = line + xs;
-    if (xs >= x0 && xs + 7 <= x1) {
-      if (opaque0) {
-        for (int p = 0; p < 8; ++p) out[p] = c[px[p]];
-      } else {
-        uint64_t all;
-        std::memcpy(&all, px, sizeof all);
-        if (all == 0) continue;  // an empty row: common, and nothing to do
-        // Selects instead of branches: tile patterns defeat prediction.
-        for (int p = 0; p < 8; ++p) out[p] = px[p] ? c[px[p]] : out[p];
-      }
-    } else {
-      const int p0 = x0 > xs ? x0 - xs : 0;
-      const int p1 = x1 < xs + 7 ? x1 - xs : 7;
-      for (int p = p0; p <= p1; ++p)
-        if (opaque0 || px[p]) out[p] = c[px[p]];
-    }
+    const int p0 = x0 > xs ? x0 - xs : 0;
+    const int p1 = x1 < xs + 7 ? x1 - xs : 7;
+    for (int p = p0; p <= p1; ++p)
+      if (opaque0(palette) || px[p]) line[xs + p] = c[px[p]];
+  };
+  int k = (x0 + fine) >> 3;
+  const int last = (x1 + fine) >> 3;
+  const int last_whole = ((x1 + fine + 1) >> 3) - 1;  // the last tile that ends at or before x1
+  if (k * 8 - fine < x0) cut(k++);
+  for (; k <= last_whole; ++k) {
+    uint32_t palette;
+    const uint8_t* px = tile(k, palette);
+    tiles.row(line + k * 8 - fine, px, palette, opaque0(palette));
   }
+  for (; k <= last; ++k) cut(k);
 }
+
+template <int MODE>
+void draw_layer_mode(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll_y,
+                     uint32_t map_base, int x0, int x1) {
+  ScalarTiles tiles{colors};
+  layer_loop<MODE>(tiles, line, scroll_x, scroll_y, map_base, x0, x1);
+}
+
+#if WS_VIDEO_SSSE3
+template <int MODE>
+__attribute__((target("ssse3"))) void draw_layer_mode_ssse3(uint16_t* line, const uint16_t* colors, int scroll_x,
+                                                             int scroll_y, uint32_t map_base, int x0, int x1) {
+  Ssse3Tiles tiles(colors);
+  layer_loop<MODE>(tiles, line, scroll_x, scroll_y, map_base, x0, x1);
+}
+#endif
 
 void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll_y,
                 uint32_t map_base, int x0, int x1) {
   if (x0 < 0) x0 = 0;
   if (x1 > WS_SCREEN_WIDTH - 1) x1 = WS_SCREEN_WIDTH - 1;
   if (x0 > x1) return;
+#if WS_VIDEO_SSSE3
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    switch (ws_video_mode) {
+      case 0: return draw_layer_mode_ssse3<0>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
+      case 2: return draw_layer_mode_ssse3<2>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
+      case 6: return draw_layer_mode_ssse3<6>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
+      default: return draw_layer_mode_ssse3<7>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
+    }
+  }
+#endif
   switch (ws_video_mode) {
     case 0: return draw_layer_mode<0>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
     case 2: return draw_layer_mode<2>(line, colors, scroll_x, scroll_y, map_base, x0, x1);

@@ -445,6 +445,38 @@ TEST_F(Video, Screen2WindowModes) {
   }
 }
 
+// Window edges anywhere inside a tile, under any fine scroll: each pixel
+// on the drawn side shows its own source, each other one the background.
+TEST_F(Video, Screen2WindowEdgesInsideTiles) {
+  struct Case { int left, right; uint8_t sx; };
+  const Case cases[] = {{11, 13, 0}, {11, 13, 5}, {8, 15, 0}, {8, 15, 3}, {0, 223, 7},
+                        {100, 100, 2}, {3, 9, 6}, {216, 223, 1}, {5, 4, 0}};
+  for (uint8_t mode : {0x20, 0x30}) {
+    for (const Case& c : cases) {
+      numbered_colour_tile();
+      for (int r = 0; r < 32; ++r)
+        for (int col = 0; col < 32; ++col) map_entry(0x800, col, r, static_cast<uint16_t>(1 | ((col & 15) << 9)));
+      fake::port_write(0x07, 0x10);
+      fake::port_write(0x12, c.sx);
+      fake::port_write(0x08, static_cast<uint8_t>(c.left));
+      fake::port_write(0x09, 0);
+      fake::port_write(0x0A, static_cast<uint8_t>(c.right));
+      fake::port_write(0x0B, 143);
+      fake::port_write(0x00, static_cast<uint8_t>(0x02 | mode));
+      Line drawn = render(40);
+      for (int x = 0; x < WS_SCREEN_WIDTH; ++x) {
+        const bool inside = x >= c.left && x <= c.right;
+        // Outside an empty window is the whole line.
+        const bool shown = mode == 0x20 ? inside : (c.left > c.right || !inside);
+        const int mx = (x + c.sx) & 255;
+        ASSERT_EQ(drawn[x], shown ? ((mx >> 3) & 15) * 16 + (mx & 7) + 1 : 0)
+            << "mode " << std::hex << int(mode) << std::dec << " window " << c.left << ".." << c.right << " scroll "
+            << int(c.sx) << " x " << x;
+      }
+    }
+  }
+}
+
 TEST_F(Video, MonoColoursGoThroughPaletteShadeAndScheme) {
   start(0);
   fake::port_write(0x1C, 0x31);  // shades 0, 1 = 1, 3
