@@ -11,10 +11,10 @@ inline uint16_t ToRgb565(uint16_t p) {
 // instructions at -O2; a picture is 224 x 144, so the tail is empty.
 inline void Convert(const uint16_t* __restrict rgb555, uint16_t* __restrict rgb565, size_t count) {
     constexpr size_t kBlock = 16;
-    size_t i = 0;
-    for (; i + kBlock <= count; i += kBlock)
+    const size_t whole = count - count % kBlock;
+    for (size_t i = 0; i < whole; i += kBlock)
         for (size_t j = 0; j < kBlock; ++j) rgb565[i + j] = ToRgb565(rgb555[i + j]);
-    for (; i < count; ++i) rgb565[i] = ToRgb565(rgb555[i]);
+    for (size_t i = whole; i < count; ++i) rgb565[i] = ToRgb565(rgb555[i]);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
