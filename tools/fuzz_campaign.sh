@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A fuzzing campaign: every fuzz target (or the ones named) for SECONDS
-# seconds each, two at a time, then one table: executions, their rate,
+# seconds each, two at a time (FUZZ_JOBS=N for another number), then one table: executions, their rate,
 # libFuzzer's coverage figures at the end (cov: edges, ft: features), the
 # corpus size and the findings of this campaign.
 # Usage: tools/fuzz_campaign.sh SECONDS [TARGET...]
@@ -14,6 +14,8 @@ if [ $# -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
 fi
 seconds=$1
 shift
+jobs=${FUZZ_JOBS:-2}
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "FUZZ_JOBS must be a positive number" >&2; exit 2; }
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && read -r -a targets <<<"$("$ROOT/fuzz/run.sh" --list)"
 
@@ -31,8 +33,8 @@ run_one() {
 }
 export -f run_one
 export ROOT seconds out
-echo "fuzzing ${targets[*]} for $seconds s each, two at a time ($(uptime | sed 's/.*load/load/'))"
-printf '%s\n' "${targets[@]}" | xargs -P2 -I{} bash -c 'run_one "$@"' _ {}
+echo "fuzzing ${targets[*]} for $seconds s each, $jobs at a time ($(uptime | sed 's/.*load/load/'))"
+printf '%s\n' "${targets[@]}" | xargs -P"$jobs" -I{} bash -c 'run_one "$@"' _ {}
 
 status=0
 printf '%-10s %12s %9s %8s %8s %9s %9s\n' target execs "exec/s" cov ft corpus findings
