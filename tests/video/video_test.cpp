@@ -46,6 +46,14 @@ class Video : public ::testing::Test {
     packed_tile(1, {0x12, 0x34, 0x56, 0x78});
   }
 
+  // The numbered tile everywhere on the map at `base`, column c in palette
+  // c & 15: a drawn pixel at map x shows ((x >> 3) & 15) * 16 + (x & 7) + 1.
+  void numbered_colour_map(uint16_t base) {
+    numbered_colour_tile();
+    for (int r = 0; r < 32; ++r)
+      for (int col = 0; col < 32; ++col) map_entry(base, col, r, static_cast<uint16_t>(1 | ((col & 15) << 9)));
+  }
+
   // A 2-bit tile whose every row is `p0`, `p1` (mono cache and colour mode 2).
   static void planes_2bpp(uint32_t tile, uint8_t p0, uint8_t p1) {
     for (uint32_t y = 0; y < 8; ++y) {
@@ -226,9 +234,7 @@ TEST_F(Video, ScrolledLayerPlacesEveryPixel) {
   struct Case { uint8_t sx, sy; int line; };
   const Case cases[] = {{0, 0, 0}, {3, 0, 5}, {3, 250, 143}, {7, 9, 70}, {255, 128, 30}};
   for (const Case& c : cases) {
-    numbered_colour_tile();
-    for (int r = 0; r < 32; ++r)
-      for (int col = 0; col < 32; ++col) map_entry(0x1000, col, r, static_cast<uint16_t>(1 | ((col & 15) << 9)));
+    numbered_colour_map(0x1000);
     fake::port_write(0x07, 0x02);
     fake::port_write(0x10, c.sx);
     fake::port_write(0x11, c.sy);
@@ -453,9 +459,7 @@ TEST_F(Video, Screen2WindowEdgesInsideTiles) {
                         {100, 100, 2}, {3, 9, 6}, {216, 223, 1}, {5, 4, 0}};
   for (uint8_t mode : {0x20, 0x30}) {
     for (const Case& c : cases) {
-      numbered_colour_tile();
-      for (int r = 0; r < 32; ++r)
-        for (int col = 0; col < 32; ++col) map_entry(0x800, col, r, static_cast<uint16_t>(1 | ((col & 15) << 9)));
+      numbered_colour_map(0x800);
       fake::port_write(0x07, 0x10);
       fake::port_write(0x12, c.sx);
       fake::port_write(0x08, static_cast<uint8_t>(c.left));
