@@ -365,10 +365,6 @@ void group5_member(int reg, uint8_t m) {
   ws_cpu_charge(m, 1, 3);
 }
 
-}  // namespace
-
-namespace {
-
 // Forms 0-3 of an ALU row: r/m and register, either way round.
 template <int OPCODE>
 inline void alu_modrm(uint8_t m) {
