@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A fuzzing campaign: every fuzz target (or the ones named) for SECONDS
-# seconds each, two at a time (FUZZ_JOBS=N for another number), then one table: executions, their rate,
-# libFuzzer's coverage figures at the end (cov: edges, ft: features), the
-# corpus size and the findings of this campaign.
+# seconds each, two at a time (FUZZ_JOBS=N for another number), then one
+# table: executions, their rate, libFuzzer's coverage figures at the end
+# (cov: edges, ft: features), the corpus size and the findings of this
+# campaign.
 # Usage: tools/fuzz_campaign.sh SECONDS [TARGET...]
 # Each run is fuzz/run.sh TARGET SECONDS; logs in build/fuzz/campaign/.
 # Exits nonzero when any target found something.
