@@ -26,10 +26,12 @@ namespace {
 // from those, so stores to tile RAM need no notice (they go straight to
 // RAM) and no change of mode, reset or loaded state can leave a row stale.
 // All zero at the start: zero bytes decode to zero indices in every format.
+// Rows are numbered tile * 8 + row, tile RAM's own order, so one number
+// finds a row's bytes in RAM, their copy here and its pixels.
 template <typename Raw>
 struct RowCache {
-  Raw raw[WS_TILE_COUNT][8];
-  uint8_t pixels[WS_TILE_COUNT][2][64];  // [tile][0 normal, 1 mirrored][row * 8 + x]
+  Raw raw[WS_TILE_COUNT * 8];
+  uint8_t pixels[WS_TILE_COUNT * 8][2][8];  // [row][0 normal, 1 mirrored][x]
 };
 RowCache<uint16_t> s_2bpp;    // 16 bytes a tile from 0x2000: mono, colour 2-bit (512-1023 from 0x4000)
 RowCache<uint32_t> s_planar;  // 32 bytes a tile from 0x4000, four bit planes
@@ -81,50 +83,59 @@ void decode_packed(uint32_t raw, uint8_t* px) {
 
 // Kept out of line: rows change far less often than they are drawn.
 template <typename Raw>
-[[gnu::noinline]] void decode_row(RowCache<Raw>& cache, uint32_t tile, uint32_t row, Raw raw,
-                                  void (*decode)(uint32_t, uint8_t*)) {
+[[gnu::noinline]] void decode_row(RowCache<Raw>& cache, uint32_t at, Raw raw, void (*decode)(uint32_t, uint8_t*)) {
   uint8_t px[8];
   decode(raw, px);
-  uint8_t* normal = cache.pixels[tile][0] + row * 8;
-  uint8_t* mirrored = cache.pixels[tile][1] + row * 8;
+  uint8_t* normal = cache.pixels[at][0];
+  uint8_t* mirrored = cache.pixels[at][1];
   for (int x = 0; x < 8; ++x) {
     normal[x] = px[x];
     mirrored[7 - x] = px[x];
   }
-  cache.raw[tile][row] = raw;
+  cache.raw[at] = raw;
 }
 
+// Row `at` (tile * 8 + row) of the tiles whose bytes start at `base`.
 template <typename Raw>
-inline const uint8_t* cache_row(RowCache<Raw>& cache, uint32_t tile, uint32_t row, int hflip, uint32_t address,
-                                void (*decode)(uint32_t, uint8_t*)) {
+[[gnu::always_inline]] inline const uint8_t* cache_row(RowCache<Raw>& cache, uint32_t base, uint32_t at, uint32_t hflip,
+                                                       void (*decode)(uint32_t, uint8_t*)) {
   Raw raw;
-  std::memcpy(&raw, ws_internal_ram + address, sizeof raw);  // little-endian host: byte 0 lowest
-  if (__builtin_expect(raw != cache.raw[tile][row], 0)) decode_row(cache, tile, row, raw, decode);
-  return cache.pixels[tile][hflip ? 1 : 0] + row * 8;
+  std::memcpy(&raw, ws_internal_ram + base + at * sizeof(Raw), sizeof raw);  // little-endian host: byte 0 lowest
+  if (__builtin_expect(raw != cache.raw[at], 0)) decode_row(cache, at, raw, decode);
+  return cache.pixels[at][hflip];
 }
 
-// A tile row's 8 indices as the screen shows them, for display mode MODE
+// A row (tile * 8 + row, the bank already in the tile) of display mode MODE
 // (0 mono, 2 colour 2-bit, 6 planar, 7 packed): inlined into the layer
 // loop, which is made once per mode, since it runs for every tile of every
 // line.
 template <int MODE>
-inline const uint8_t* mode_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank) {
-  tile &= 0x1FF;
-  row &= 7;
-  if (vflip) row = 7 - row;
-  // The bank bit reaches tiles 512-1023 in the colour modes only.
-  if (MODE != 0 && bank) tile += 512;
-  if (MODE <= 2) return cache_row(s_2bpp, tile, row, hflip, 0x2000 + tile * 16 + row * 2, decode_2bpp);
-  if (MODE == 6) return cache_row(s_planar, tile, row, hflip, 0x4000 + tile * 32 + row * 4, decode_planar);
-  return cache_row(s_packed, tile, row, hflip, 0x4000 + tile * 32 + row * 4, decode_packed);
+[[gnu::always_inline]] inline const uint8_t* mode_row(uint32_t at, uint32_t hflip) {
+  if (MODE <= 2) return cache_row(s_2bpp, 0x2000, at, hflip, decode_2bpp);
+  if (MODE == 6) return cache_row(s_planar, 0x4000, at, hflip, decode_planar);
+  return cache_row(s_packed, 0x4000, at, hflip, decode_packed);
+}
+
+// A map entry's row: `rows` holds the line's row in the tile and its
+// mirror, so bit 15 (vertical flip) picks one without a branch.
+template <int MODE>
+[[gnu::always_inline]] inline const uint8_t* entry_row(uint32_t entry, const uint32_t* rows) {
+  uint32_t tile = entry & 0x1FF;
+  // The bank bit (13) reaches tiles 512-1023 in the colour modes only.
+  if (MODE != 0) tile |= (entry >> 4) & 0x200;
+  return mode_row<MODE>(tile * 8 + rows[(entry >> 15) & 1], (entry >> 14) & 1);
 }
 
 const uint8_t* cached_row(uint32_t tile, uint32_t row, int vflip, int hflip, int bank) {
+  row &= 7;
+  const uint32_t rows[2] = {row, 7 - row};
+  // Put together as the map entry that names the same row.
+  const uint32_t entry = (tile & 0x1FF) | uint32_t(bank & 1) << 13 | uint32_t(hflip & 1) << 14 | uint32_t(vflip & 1) << 15;
   switch (ws_video_mode) {
-    case 0: return mode_row<0>(tile, row, vflip, hflip, bank);
-    case 2: return mode_row<2>(tile, row, vflip, hflip, bank);
-    case 6: return mode_row<6>(tile, row, vflip, hflip, bank);
-    default: return mode_row<7>(tile, row, vflip, hflip, bank);
+    case 0: return entry_row<0>(entry, rows);
+    case 2: return entry_row<2>(entry, rows);
+    case 6: return entry_row<6>(entry, rows);
+    default: return entry_row<7>(entry, rows);
   }
 }
 
@@ -208,7 +219,7 @@ template <int MODE, typename Tiles>
                                               uint32_t map_base, int x0, int x1) {
   const int y = (scroll_y + ws_current_line) & 0xFF;
   const uint8_t* map_row = ws_internal_ram + map_base + static_cast<uint32_t>(y >> 3) * 64;
-  const uint32_t tile_row = static_cast<uint32_t>(y & 7);
+  const uint32_t rows[2] = {static_cast<uint32_t>(y & 7), static_cast<uint32_t>(7 - (y & 7))};
   const int column = scroll_x >> 3;
   const int fine = scroll_x & 7;
   // Tile k covers screen x from k * 8 - fine to k * 8 - fine + 7.
@@ -216,7 +227,7 @@ template <int MODE, typename Tiles>
     uint16_t entry;
     std::memcpy(&entry, map_row + static_cast<uint32_t>((column + k) & 31) * 2, sizeof entry);
     palette = (entry >> 9) & 15;
-    return mode_row<MODE>(entry & 0x1FF, tile_row, (entry >> 15) & 1, (entry >> 14) & 1, (entry >> 13) & 1);
+    return entry_row<MODE>(entry, rows);
   };
   // With 2-bit tiles index 0 is drawn in palettes without bit 2 (0-3 and
   // 8-11); with 4-bit tiles it is always transparent.
