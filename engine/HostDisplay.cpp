@@ -43,6 +43,28 @@ bool CanConvertAvx2() {
     static const bool can = __builtin_cpu_supports("avx2");
     return can;
 }
+
+// The same 32 pixels at a time; the eighths go where the interleave,
+// which works within each quarter, wants them.
+__attribute__((target("avx512bw"))) int32_t ConvertRowAvx512(const uint16_t* src, uint32_t* dst, int32_t width) {
+    const __m512i greenMask = _mm512_set1_epi16(int16_t(0xFC00)), lowMask = _mm512_set1_epi16(0x00F8);
+    const __m512i order = _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7);
+    int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m512i p = _mm512_maskz_permutexvar_epi64(0xFF, order, _mm512_loadu_si512(src + x));
+        const __m512i low = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(p, 5), greenMask),
+                                            _mm512_and_si512(_mm512_slli_epi16(p, 3), lowMask));
+        const __m512i high = _mm512_and_si512(_mm512_srli_epi16(p, 8), lowMask);
+        _mm512_storeu_si512(dst + x, _mm512_unpacklo_epi16(low, high));
+        _mm512_storeu_si512(dst + x + 16, _mm512_unpackhi_epi16(low, high));
+    }
+    return x;
+}
+
+bool CanConvertAvx512() {
+    static const bool can = __builtin_cpu_supports("avx512bw");
+    return can;
+}
 #endif
 }  // namespace
 
@@ -115,14 +137,15 @@ void HostDisplay::Present(HostDisplayHandle* handle) {
     const size_t stride = size_t(width);
     uint32_t* surface = HostUi::Surface(d->windowDC, width, height);
 #ifdef ZEB_PRESENT_AVX2
-    const bool avx2 = CanConvertAvx2();
+    const bool avx2 = CanConvertAvx2(), avx512 = CanConvertAvx512();
 #endif
     for (int32_t i = 0; i < height; ++i) {
         const uint16_t* src = d->target + size_t(surface ? i : height - 1 - i) * stride;
         uint32_t* dst = (surface ? surface : d->pixels32) + size_t(i) * stride;
         int32_t x = 0;
 #ifdef ZEB_PRESENT_AVX2
-        if (avx2) x = ConvertRowAvx2(src, dst, width);
+        if (avx512) x = ConvertRowAvx512(src, dst, width);
+        if (avx2) x += ConvertRowAvx2(src + x, dst + x, width - x);
 #endif
 #ifdef __SSE2__
         // Each half of the word worked out in 16 bits, then the halves

@@ -89,10 +89,10 @@ TEST(DisplayCopy, AWindowOfAnotherSizeShowsTheSamePictureTopRowFirst) {
     HostUi::Shutdown();
 }
 
-// Every 16-bit value, in rows whose width is not a whole number of the
-// conversion's vector blocks, so the leftover pixels of each row are too.
+// Every 16-bit value, in rows of 8 blocks of 32 pixels, then 16, 8 and 3:
+// every width of vector the processor has takes part, and the leftovers.
 TEST(DisplayConversion, EveryPixelValueInEveryColumn) {
-    constexpr int kW = 257, kH = 256;
+    constexpr int kW = 8 * 32 + 16 + 8 + 3, kH = 256;
     std::string error;
     ASSERT_TRUE(HostUi::Init(HostBackend::Headless, &error)) << error;
     HostWindow* window = HostUi::CreateWindow("t", nullptr, 0, 0, kW, kH);
