@@ -5,7 +5,7 @@
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define ZEB_BLIT_SHUFFLE 1
 #endif
 
@@ -26,6 +26,22 @@ __attribute__((target("ssse3"))) void ShuffleBlocks(RGB565* dst, const RGB565* r
 
 bool CanShuffle() {
     static const bool can = __builtin_cpu_supports("ssse3");
+    return can;
+}
+
+// The same for blocks of 32 from at most 32, one word permute each, where
+// the processor has 512-bit vectors.
+__attribute__((target("avx512bw"))) void PermuteBlocks(RGB565* dst, const RGB565* row, const uint16_t* base,
+                                                      const uint16_t (*index)[32], int32_t blocks) {
+    for (int32_t b = 0; b < blocks; ++b) {
+        const __m512i s = _mm512_loadu_si512(row + base[b]);
+        const __m512i i = _mm512_loadu_si512(index[b]);
+        _mm512_storeu_si512(dst + 32 * b, _mm512_maskz_permutexvar_epi16(~__mmask32(0), i, s));
+    }
+}
+
+bool CanPermute() {
+    static const bool can = __builtin_cpu_supports("avx512bw");
     return can;
 }
 #endif
@@ -160,16 +176,28 @@ void BlitScaled(Draw2D& d) {
         uint32_t fa = 0;
         for (int32_t j = 0; j < innerN; ++j, fa += stepA) sourceColumn[j] = static_cast<uint16_t>(fa >> 16);
     }
-    // The leading blocks of 8 whose source pixels lie within 8 of each other
-    // and inside the row (the load reads all 8).
-    int32_t shuffleBlocks = 0;
+    // The leading blocks of 32, then of 8, whose source pixels lie within
+    // 32 (8) of each other and inside the row (the load reads them all).
+    int32_t permuteBlocks = 0, shuffleBlocks = 0;
 #ifdef ZEB_BLIT_SHUFFLE
+    uint16_t permuteBase[kColumnTable ? kTableMax / 32 : 1];
+    uint16_t permuteIndex[kColumnTable ? kTableMax / 32 : 1][32];
+    if (useTable && CanPermute()) {
+        const size_t rowRoom = texW - left;
+        for (; 32 * permuteBlocks + 32 <= innerN; ++permuteBlocks) {
+            const uint16_t* col = sourceColumn + 32 * permuteBlocks;
+            if (col[31] - col[0] > 31 || col[0] + 32u > rowRoom) break;
+            permuteBase[permuteBlocks] = col[0];
+            for (int k = 0; k < 32; ++k) permuteIndex[permuteBlocks][k] = static_cast<uint16_t>(col[k] - col[0]);
+        }
+    }
+    const int32_t shuffleStart = 32 * permuteBlocks;
     uint16_t blockBase[kColumnTable ? kTableMax / 8 : 1];
     uint8_t blockMask[kColumnTable ? kTableMax / 8 : 1][16];
     if (useTable && CanShuffle()) {
         const size_t rowRoom = texW - left;
-        for (; 8 * shuffleBlocks + 8 <= innerN; ++shuffleBlocks) {
-            const uint16_t* col = sourceColumn + 8 * shuffleBlocks;
+        for (; shuffleStart + 8 * shuffleBlocks + 8 <= innerN; ++shuffleBlocks) {
+            const uint16_t* col = sourceColumn + shuffleStart + 8 * shuffleBlocks;
             if (col[7] - col[0] > 7 || col[0] + 8u > rowRoom) break;
             blockBase[shuffleBlocks] = col[0];
             for (int k = 0; k < 8; ++k) {
@@ -212,9 +240,13 @@ void BlitScaled(Draw2D& d) {
                 const RGB565* row = src.row;
                 int32_t j = 0;
 #ifdef ZEB_BLIT_SHUFFLE
+                if (permuteBlocks) {
+                    PermuteBlocks(dst, row, permuteBase, permuteIndex, permuteBlocks);
+                    j = shuffleStart;
+                }
                 if (shuffleBlocks) {
-                    ShuffleBlocks(dst, row, blockBase, blockMask, shuffleBlocks);
-                    j = 8 * shuffleBlocks;
+                    ShuffleBlocks(dst + j, row, blockBase, blockMask, shuffleBlocks);
+                    j += 8 * shuffleBlocks;
                 }
 #endif
                 for (; j + 4 <= innerN; j += 4) {
