@@ -4,17 +4,27 @@
 namespace {
 
 template <bool W>
-void mov_e_g() {
-  uint8_t m = ws_cpu_fetch8();
+void mov_e_g_body(uint8_t m) {
   ws_cpu_rm_store<W>(m, ws_cpu_reg_read<W>(m));
   ws_cpu_cycles -= 1;
 }
 
 template <bool W>
-void mov_g_e() {
-  uint8_t m = ws_cpu_fetch8();
+void mov_g_e_body(uint8_t m) {
   ws_cpu_reg_write<W>(m, ws_cpu_rm_read<W>(m));
   ws_cpu_cycles -= 1;
+}
+
+// The register forms, most moves, need no host registers saved for the
+// memory forms' calls.
+template <bool W>
+void mov_e_g() {
+  ws_cpu_split_forms<mov_e_g_body<W>>(ws_cpu_fetch8());
+}
+
+template <bool W>
+void mov_g_e() {
+  ws_cpu_split_forms<mov_g_e_body<W>>(ws_cpu_fetch8());
 }
 
 template <bool W>
