@@ -234,6 +234,19 @@ TEST_F(CpuTest, DegenerateCodeStillEndsTheRun) {
   }
 }
 
+// A segment prefix chain cut at the nesting cap is a free step of 16
+// bytes, so IP counts the steps: a run ends after exactly its budget plus
+// 256 of them, however long the run.
+TEST_F(CpuTest, FreeStepsEndTheRunAfterTheBudgetPlus256) {
+  for (int32_t budget : {1, 100, 255, 256, 300, 1000}) {
+    SetUp();
+    for (uint32_t i = 0; i < 0x10000; ++i) test_mem[phys(kCS, 0) + i] = 0x26;
+    EXPECT_EQ(ws_cpu_run(budget), budget) << budget;
+    EXPECT_EQ(ws_cpu.ip, uint16_t(kIP + 16 * (budget + 256))) << budget;
+    EXPECT_EQ(ws_cpu_seg_prefix, 0) << budget;
+  }
+}
+
 TEST_F(CpuTest, LongPrefixChainsStillReachTheirInstruction) {
   std::vector<uint8_t> code(40, 0x2E);
   code.push_back(0x8A);  // MOV AL,[BX] through the last prefix: CS
