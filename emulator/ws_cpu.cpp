@@ -149,88 +149,92 @@ void ws_op_seg_prefix() {
 }
 
 // clang-format off
-const ws_cpu_handler ws_cpu_op_table[256] = {
-  // 0x00
-  ws_op_alu<0x00>, ws_op_alu<0x01>, ws_op_alu<0x02>, ws_op_alu<0x03>,
-  ws_op_alu<0x04>, ws_op_alu<0x05>, ws_op_push_seg<WS_ES>, ws_op_pop_seg<WS_ES>,
-  ws_op_alu<0x08>, ws_op_alu<0x09>, ws_op_alu<0x0A>, ws_op_alu<0x0B>,
-  ws_op_alu<0x0C>, ws_op_alu<0x0D>, ws_op_push_seg<WS_CS>, ws_op_nop1,
-  // 0x10
-  ws_op_alu<0x10>, ws_op_alu<0x11>, ws_op_alu<0x12>, ws_op_alu<0x13>,
-  ws_op_alu<0x14>, ws_op_alu<0x15>, ws_op_push_seg<WS_SS>, ws_op_pop_seg<WS_SS>,
-  ws_op_alu<0x18>, ws_op_alu<0x19>, ws_op_alu<0x1A>, ws_op_alu<0x1B>,
-  ws_op_alu<0x1C>, ws_op_alu<0x1D>, ws_op_push_seg<WS_DS>, ws_op_pop_seg<WS_DS>,
-  // 0x20
-  ws_op_alu<0x20>, ws_op_alu<0x21>, ws_op_alu<0x22>, ws_op_alu<0x23>,
-  ws_op_alu<0x24>, ws_op_alu<0x25>, ws_op_seg_prefix<WS_ES>, ws_op_daa,
-  ws_op_alu<0x28>, ws_op_alu<0x29>, ws_op_alu<0x2A>, ws_op_alu<0x2B>,
-  ws_op_alu<0x2C>, ws_op_alu<0x2D>, ws_op_seg_prefix<WS_CS>, ws_op_das,
-  // 0x30
-  ws_op_alu<0x30>, ws_op_alu<0x31>, ws_op_alu<0x32>, ws_op_alu<0x33>,
-  ws_op_alu<0x34>, ws_op_alu<0x35>, ws_op_seg_prefix<WS_SS>, ws_op_aaa,
-  ws_op_alu<0x38>, ws_op_alu<0x39>, ws_op_alu<0x3A>, ws_op_alu<0x3B>,
-  ws_op_alu<0x3C>, ws_op_alu<0x3D>, ws_op_seg_prefix<WS_DS>, ws_op_aas,
-  // 0x40
-  ws_op_inc<0>, ws_op_inc<1>, ws_op_inc<2>, ws_op_inc<3>,
-  ws_op_inc<4>, ws_op_inc<5>, ws_op_inc<6>, ws_op_inc<7>,
-  ws_op_dec<0>, ws_op_dec<1>, ws_op_dec<2>, ws_op_dec<3>,
-  ws_op_dec<4>, ws_op_dec<5>, ws_op_dec<6>, ws_op_dec<7>,
-  // 0x50
-  ws_op_push_reg<0>, ws_op_push_reg<1>, ws_op_push_reg<2>, ws_op_push_reg<3>,
-  ws_op_push_reg<4>, ws_op_push_reg<5>, ws_op_push_reg<6>, ws_op_push_reg<7>,
-  ws_op_pop_reg<0>, ws_op_pop_reg<1>, ws_op_pop_reg<2>, ws_op_pop_reg<3>,
-  ws_op_pop_reg<4>, ws_op_pop_reg<5>, ws_op_pop_reg<6>, ws_op_pop_reg<7>,
-  // 0x60
-  ws_op_pusha, ws_op_popa, ws_op_bound, ws_op_nop1,
-  ws_op_nop1, ws_op_nop1, ws_op_nop1, ws_op_nop1,
-  ws_op_push_iw, ws_op_imul_iw, ws_op_push_ib, ws_op_imul_ib,
-  ws_op_insb, ws_op_insw, ws_op_outsb, ws_op_outsw,
-  // 0x70
-  ws_op_jcc<0x0>, ws_op_jcc<0x1>, ws_op_jcc<0x2>, ws_op_jcc<0x3>,
-  ws_op_jcc<0x4>, ws_op_jcc<0x5>, ws_op_jcc<0x6>, ws_op_jcc<0x7>,
-  ws_op_jcc<0x8>, ws_op_jcc<0x9>, ws_op_jcc<0xA>, ws_op_jcc<0xB>,
-  ws_op_jcc<0xC>, ws_op_jcc<0xD>, ws_op_jcc<0xE>, ws_op_jcc<0xF>,
-  // 0x80
-  ws_op_grp1_eb, ws_op_grp1_ew, ws_op_grp1_eb, ws_op_grp1_ews,
-  ws_op_test_eb_gb, ws_op_test_ew_gw, ws_op_xchg_eb_gb, ws_op_xchg_ew_gw,
-  ws_op_mov_eb_gb, ws_op_mov_ew_gw, ws_op_mov_gb_eb, ws_op_mov_gw_ew,
-  ws_op_mov_ew_sw, ws_op_lea, ws_op_mov_sw_ew, ws_op_pop_ew,
-  // 0x90
-  ws_op_nop, ws_op_xchg_ax<1>, ws_op_xchg_ax<2>, ws_op_xchg_ax<3>,
-  ws_op_xchg_ax<4>, ws_op_xchg_ax<5>, ws_op_xchg_ax<6>, ws_op_xchg_ax<7>,
-  ws_op_cbw, ws_op_cwd, ws_op_call_far, ws_op_wait,
-  ws_op_pushf, ws_op_popf, ws_op_sahf, ws_op_lahf,
-  // 0xA0
-  ws_op_mov_al_m, ws_op_mov_ax_m, ws_op_mov_m_al, ws_op_mov_m_ax,
-  ws_op_movsb, ws_op_movsw, ws_op_cmpsb, ws_op_cmpsw,
-  ws_op_test_al_ib, ws_op_test_ax_iw, ws_op_stosb, ws_op_stosw,
-  ws_op_lodsb, ws_op_lodsw, ws_op_scasb, ws_op_scasw,
-  // 0xB0
-  ws_op_mov_rb_ib<0>, ws_op_mov_rb_ib<1>, ws_op_mov_rb_ib<2>, ws_op_mov_rb_ib<3>,
-  ws_op_mov_rb_ib<4>, ws_op_mov_rb_ib<5>, ws_op_mov_rb_ib<6>, ws_op_mov_rb_ib<7>,
-  ws_op_mov_rw_iw<0>, ws_op_mov_rw_iw<1>, ws_op_mov_rw_iw<2>, ws_op_mov_rw_iw<3>,
-  ws_op_mov_rw_iw<4>, ws_op_mov_rw_iw<5>, ws_op_mov_rw_iw<6>, ws_op_mov_rw_iw<7>,
-  // 0xC0
-  ws_op_shift_eb_ib, ws_op_shift_ew_ib, ws_op_ret_iw, ws_op_ret,
-  ws_op_les, ws_op_lds, ws_op_mov_eb_ib, ws_op_mov_ew_iw,
-  ws_op_enter, ws_op_leave, ws_op_retf_iw, ws_op_retf,
-  ws_op_int3, ws_op_int_ib, ws_op_into, ws_op_iret,
-  // 0xD0
-  ws_op_shift_eb_1, ws_op_shift_ew_1, ws_op_shift_eb_cl, ws_op_shift_ew_cl,
-  ws_op_aam, ws_op_aad, ws_op_salc, ws_op_xlat,
-  ws_op_esc, ws_op_esc, ws_op_esc, ws_op_esc,
-  ws_op_esc, ws_op_esc, ws_op_esc, ws_op_esc,
-  // 0xE0
-  ws_op_loopne, ws_op_loope, ws_op_loop, ws_op_jcxz,
-  ws_op_in_al_ib, ws_op_in_ax_ib, ws_op_out_ib_al, ws_op_out_ib_ax,
-  ws_op_call_near, ws_op_jmp_near, ws_op_jmp_far, ws_op_jmp_short,
-  ws_op_in_al_dx, ws_op_in_ax_dx, ws_op_out_dx_al, ws_op_out_dx_ax,
-  // 0xF0
-  ws_op_lock, ws_op_undefined, ws_op_repne, ws_op_rep,
-  ws_op_hlt, ws_op_cmc, ws_op_grp3_eb, ws_op_grp3_ew,
-  ws_op_clc, ws_op_stc, ws_op_cli, ws_op_sti,
-  ws_op_cld, ws_op_std, ws_op_grp4, ws_op_grp5,
-};
+// The opcode table once, for the plain handlers and their chained forms.
+#define WS_CPU_OPCODES(OP) \
+  /* 0x00 */                                                                                  \
+  OP(ws_op_alu<0x00>) OP(ws_op_alu<0x01>) OP(ws_op_alu<0x02>) OP(ws_op_alu<0x03>)             \
+  OP(ws_op_alu<0x04>) OP(ws_op_alu<0x05>) OP(ws_op_push_seg<WS_ES>) OP(ws_op_pop_seg<WS_ES>)  \
+  OP(ws_op_alu<0x08>) OP(ws_op_alu<0x09>) OP(ws_op_alu<0x0A>) OP(ws_op_alu<0x0B>)             \
+  OP(ws_op_alu<0x0C>) OP(ws_op_alu<0x0D>) OP(ws_op_push_seg<WS_CS>) OP(ws_op_nop1)            \
+  /* 0x10 */                                                                                  \
+  OP(ws_op_alu<0x10>) OP(ws_op_alu<0x11>) OP(ws_op_alu<0x12>) OP(ws_op_alu<0x13>)             \
+  OP(ws_op_alu<0x14>) OP(ws_op_alu<0x15>) OP(ws_op_push_seg<WS_SS>) OP(ws_op_pop_seg<WS_SS>)  \
+  OP(ws_op_alu<0x18>) OP(ws_op_alu<0x19>) OP(ws_op_alu<0x1A>) OP(ws_op_alu<0x1B>)             \
+  OP(ws_op_alu<0x1C>) OP(ws_op_alu<0x1D>) OP(ws_op_push_seg<WS_DS>) OP(ws_op_pop_seg<WS_DS>)  \
+  /* 0x20 */                                                                                  \
+  OP(ws_op_alu<0x20>) OP(ws_op_alu<0x21>) OP(ws_op_alu<0x22>) OP(ws_op_alu<0x23>)             \
+  OP(ws_op_alu<0x24>) OP(ws_op_alu<0x25>) OP(ws_op_seg_prefix<WS_ES>) OP(ws_op_daa)           \
+  OP(ws_op_alu<0x28>) OP(ws_op_alu<0x29>) OP(ws_op_alu<0x2A>) OP(ws_op_alu<0x2B>)             \
+  OP(ws_op_alu<0x2C>) OP(ws_op_alu<0x2D>) OP(ws_op_seg_prefix<WS_CS>) OP(ws_op_das)           \
+  /* 0x30 */                                                                                  \
+  OP(ws_op_alu<0x30>) OP(ws_op_alu<0x31>) OP(ws_op_alu<0x32>) OP(ws_op_alu<0x33>)             \
+  OP(ws_op_alu<0x34>) OP(ws_op_alu<0x35>) OP(ws_op_seg_prefix<WS_SS>) OP(ws_op_aaa)           \
+  OP(ws_op_alu<0x38>) OP(ws_op_alu<0x39>) OP(ws_op_alu<0x3A>) OP(ws_op_alu<0x3B>)             \
+  OP(ws_op_alu<0x3C>) OP(ws_op_alu<0x3D>) OP(ws_op_seg_prefix<WS_DS>) OP(ws_op_aas)           \
+  /* 0x40 */                                                                                  \
+  OP(ws_op_inc<0>) OP(ws_op_inc<1>) OP(ws_op_inc<2>) OP(ws_op_inc<3>)                         \
+  OP(ws_op_inc<4>) OP(ws_op_inc<5>) OP(ws_op_inc<6>) OP(ws_op_inc<7>)                         \
+  OP(ws_op_dec<0>) OP(ws_op_dec<1>) OP(ws_op_dec<2>) OP(ws_op_dec<3>)                         \
+  OP(ws_op_dec<4>) OP(ws_op_dec<5>) OP(ws_op_dec<6>) OP(ws_op_dec<7>)                         \
+  /* 0x50 */                                                                                  \
+  OP(ws_op_push_reg<0>) OP(ws_op_push_reg<1>) OP(ws_op_push_reg<2>) OP(ws_op_push_reg<3>)     \
+  OP(ws_op_push_reg<4>) OP(ws_op_push_reg<5>) OP(ws_op_push_reg<6>) OP(ws_op_push_reg<7>)     \
+  OP(ws_op_pop_reg<0>) OP(ws_op_pop_reg<1>) OP(ws_op_pop_reg<2>) OP(ws_op_pop_reg<3>)         \
+  OP(ws_op_pop_reg<4>) OP(ws_op_pop_reg<5>) OP(ws_op_pop_reg<6>) OP(ws_op_pop_reg<7>)         \
+  /* 0x60 */                                                                                  \
+  OP(ws_op_pusha) OP(ws_op_popa) OP(ws_op_bound) OP(ws_op_nop1)                               \
+  OP(ws_op_nop1) OP(ws_op_nop1) OP(ws_op_nop1) OP(ws_op_nop1)                                 \
+  OP(ws_op_push_iw) OP(ws_op_imul_iw) OP(ws_op_push_ib) OP(ws_op_imul_ib)                     \
+  OP(ws_op_insb) OP(ws_op_insw) OP(ws_op_outsb) OP(ws_op_outsw)                               \
+  /* 0x70 */                                                                                  \
+  OP(ws_op_jcc<0x0>) OP(ws_op_jcc<0x1>) OP(ws_op_jcc<0x2>) OP(ws_op_jcc<0x3>)                 \
+  OP(ws_op_jcc<0x4>) OP(ws_op_jcc<0x5>) OP(ws_op_jcc<0x6>) OP(ws_op_jcc<0x7>)                 \
+  OP(ws_op_jcc<0x8>) OP(ws_op_jcc<0x9>) OP(ws_op_jcc<0xA>) OP(ws_op_jcc<0xB>)                 \
+  OP(ws_op_jcc<0xC>) OP(ws_op_jcc<0xD>) OP(ws_op_jcc<0xE>) OP(ws_op_jcc<0xF>)                 \
+  /* 0x80 */                                                                                  \
+  OP(ws_op_grp1_eb) OP(ws_op_grp1_ew) OP(ws_op_grp1_eb) OP(ws_op_grp1_ews)                    \
+  OP(ws_op_test_eb_gb) OP(ws_op_test_ew_gw) OP(ws_op_xchg_eb_gb) OP(ws_op_xchg_ew_gw)         \
+  OP(ws_op_mov_eb_gb) OP(ws_op_mov_ew_gw) OP(ws_op_mov_gb_eb) OP(ws_op_mov_gw_ew)             \
+  OP(ws_op_mov_ew_sw) OP(ws_op_lea) OP(ws_op_mov_sw_ew) OP(ws_op_pop_ew)                      \
+  /* 0x90 */                                                                                  \
+  OP(ws_op_nop) OP(ws_op_xchg_ax<1>) OP(ws_op_xchg_ax<2>) OP(ws_op_xchg_ax<3>)                \
+  OP(ws_op_xchg_ax<4>) OP(ws_op_xchg_ax<5>) OP(ws_op_xchg_ax<6>) OP(ws_op_xchg_ax<7>)         \
+  OP(ws_op_cbw) OP(ws_op_cwd) OP(ws_op_call_far) OP(ws_op_wait)                               \
+  OP(ws_op_pushf) OP(ws_op_popf) OP(ws_op_sahf) OP(ws_op_lahf)                                \
+  /* 0xA0 */                                                                                  \
+  OP(ws_op_mov_al_m) OP(ws_op_mov_ax_m) OP(ws_op_mov_m_al) OP(ws_op_mov_m_ax)                 \
+  OP(ws_op_movsb) OP(ws_op_movsw) OP(ws_op_cmpsb) OP(ws_op_cmpsw)                             \
+  OP(ws_op_test_al_ib) OP(ws_op_test_ax_iw) OP(ws_op_stosb) OP(ws_op_stosw)                   \
+  OP(ws_op_lodsb) OP(ws_op_lodsw) OP(ws_op_scasb) OP(ws_op_scasw)                             \
+  /* 0xB0 */                                                                                  \
+  OP(ws_op_mov_rb_ib<0>) OP(ws_op_mov_rb_ib<1>) OP(ws_op_mov_rb_ib<2>) OP(ws_op_mov_rb_ib<3>) \
+  OP(ws_op_mov_rb_ib<4>) OP(ws_op_mov_rb_ib<5>) OP(ws_op_mov_rb_ib<6>) OP(ws_op_mov_rb_ib<7>) \
+  OP(ws_op_mov_rw_iw<0>) OP(ws_op_mov_rw_iw<1>) OP(ws_op_mov_rw_iw<2>) OP(ws_op_mov_rw_iw<3>) \
+  OP(ws_op_mov_rw_iw<4>) OP(ws_op_mov_rw_iw<5>) OP(ws_op_mov_rw_iw<6>) OP(ws_op_mov_rw_iw<7>) \
+  /* 0xC0 */                                                                                  \
+  OP(ws_op_shift_eb_ib) OP(ws_op_shift_ew_ib) OP(ws_op_ret_iw) OP(ws_op_ret)                  \
+  OP(ws_op_les) OP(ws_op_lds) OP(ws_op_mov_eb_ib) OP(ws_op_mov_ew_iw)                         \
+  OP(ws_op_enter) OP(ws_op_leave) OP(ws_op_retf_iw) OP(ws_op_retf)                            \
+  OP(ws_op_int3) OP(ws_op_int_ib) OP(ws_op_into) OP(ws_op_iret)                               \
+  /* 0xD0 */                                                                                  \
+  OP(ws_op_shift_eb_1) OP(ws_op_shift_ew_1) OP(ws_op_shift_eb_cl) OP(ws_op_shift_ew_cl)       \
+  OP(ws_op_aam) OP(ws_op_aad) OP(ws_op_salc) OP(ws_op_xlat)                                   \
+  OP(ws_op_esc) OP(ws_op_esc) OP(ws_op_esc) OP(ws_op_esc)                                     \
+  OP(ws_op_esc) OP(ws_op_esc) OP(ws_op_esc) OP(ws_op_esc)                                     \
+  /* 0xE0 */                                                                                  \
+  OP(ws_op_loopne) OP(ws_op_loope) OP(ws_op_loop) OP(ws_op_jcxz)                              \
+  OP(ws_op_in_al_ib) OP(ws_op_in_ax_ib) OP(ws_op_out_ib_al) OP(ws_op_out_ib_ax)               \
+  OP(ws_op_call_near) OP(ws_op_jmp_near) OP(ws_op_jmp_far) OP(ws_op_jmp_short)                \
+  OP(ws_op_in_al_dx) OP(ws_op_in_ax_dx) OP(ws_op_out_dx_al) OP(ws_op_out_dx_ax)               \
+  /* 0xF0 */                                                                                  \
+  OP(ws_op_lock) OP(ws_op_undefined) OP(ws_op_repne) OP(ws_op_rep)                            \
+  OP(ws_op_hlt) OP(ws_op_cmc) OP(ws_op_grp3_eb) OP(ws_op_grp3_ew)                             \
+  OP(ws_op_clc) OP(ws_op_stc) OP(ws_op_cli) OP(ws_op_sti)                                     \
+  OP(ws_op_cld) OP(ws_op_std) OP(ws_op_grp4) OP(ws_op_grp5)
+
+#define WS_CPU_PLAIN(H) H,
+const ws_cpu_handler ws_cpu_op_table[256] = {WS_CPU_OPCODES(WS_CPU_PLAIN)};
+#undef WS_CPU_PLAIN
 // clang-format on
 
 uint16_t ws_cpu_pack_flags() {
@@ -332,6 +336,35 @@ namespace {
 // would never end: it ends as if the budget were used up.
 constexpr int64_t kFreeInstructionLimit = 256;
 
+// Unmarked instructions run chained: each handler's wrapper starts the next
+// one through its own indirect jump, which the host predicts far better
+// than the loop's single call. A chain is cut after this many steps so that
+// builds without tail calls keep a bounded stack.
+constexpr int32_t kChainLength = 256;
+
+// Steps the running chain may still take; the loop counts them off
+// steps_left when the chain returns.
+int32_t s_chain_left;
+
+extern const ws_cpu_handler kChainedTable[256];
+
+// The loop's checks between two instructions, in its order; anything
+// unusual goes back to the loop.
+template <ws_cpu_handler H>
+void chained() {
+  H();
+  if (--s_chain_left == 0 || ws_cpu_cycles <= 0) return;
+  if ((ws_irq.request & ws_cpu.irq_enable) | ws_cpu.trap_flag) return;
+  ++ws_cpu.stamp;
+  return kChainedTable[ws_cpu_fetch8()]();
+}
+
+// clang-format off
+#define WS_CPU_CHAINED(H) chained<H>,
+const ws_cpu_handler kChainedTable[256] = {WS_CPU_OPCODES(WS_CPU_CHAINED)};
+#undef WS_CPU_CHAINED
+// clang-format on
+
 }  // namespace
 
 int32_t ws_cpu_run(int32_t budget) {
@@ -351,9 +384,18 @@ int32_t ws_cpu_run(int32_t budget) {
     // The same byte marks an instruction that runs in a shadow.
     const uint8_t marks = ws_cpu.trap_flag;
     ++ws_cpu.stamp;
-    ws_cpu_op_table[ws_cpu_fetch8()]();
-    if (__builtin_expect(marks, 0)) after_marked_instruction(marks);
-    if (--steps_left == 0) {
+    const uint8_t op = ws_cpu_fetch8();
+    if (__builtin_expect(marks, 0)) {
+      ws_cpu_op_table[op]();
+      after_marked_instruction(marks);
+      --steps_left;
+    } else {
+      const int32_t chain = steps_left < kChainLength ? int32_t(steps_left) : kChainLength;
+      s_chain_left = chain;
+      kChainedTable[op]();
+      steps_left -= chain - s_chain_left;
+    }
+    if (steps_left == 0) {
       ws_cpu_cycles = 0;
       break;
     }
@@ -362,6 +404,8 @@ int32_t ws_cpu_run(int32_t budget) {
   int64_t used = int64_t(budget) - ws_cpu_cycles;
   return used > INT32_MAX ? INT32_MAX : int32_t(used);
 }
+
+#undef WS_CPU_OPCODES
 
 uint32_t ws_cpu_get_reg(int32_t id) {
   if (id == WS_REG_IP) return ws_cpu.ip;
