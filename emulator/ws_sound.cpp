@@ -193,12 +193,19 @@ int32_t clip16(int32_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : v; 
 inline void step_channel(int c, uint8_t control, uint32_t cycles) {
     const uint32_t period = 2048 - frequency(c);
     uint32_t count = unit.counter[c] + cycles;
-    if (count >= period) {
-        const uint32_t steps = count / period;
+    uint32_t steps;
+    if (__builtin_expect(count < 2 * period, 1)) {
+        // No step or one: which one follows the tone's pitch, not a
+        // pattern a branch predictor learns, so it is worked out without
+        // a branch.
+        steps = count >= period;
+        count -= period & (0u - steps);
+    } else {
+        steps = count / period;
         count -= steps * period;
-        unit.position[c] = uint8_t((unit.position[c] + steps) & 31);
-        if (c == 3 && (control & 0x80) && (ws_ports[WS_PORT_SND_NOISE] & 0x10)) step_noise(steps);
     }
+    unit.position[c] = uint8_t((unit.position[c] + steps) & 31);
+    if (c == 3 && steps && (control & 0x80) && (ws_ports[WS_PORT_SND_NOISE] & 0x10)) step_noise(steps);
     unit.counter[c] = count;
 }
 
