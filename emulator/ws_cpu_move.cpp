@@ -4,13 +4,13 @@
 namespace {
 
 template <bool W>
-void mov_e_g_body(uint8_t m) {
+[[gnu::always_inline]] inline void mov_e_g_body(uint8_t m) {
   ws_cpu_rm_store<W>(m, ws_cpu_reg_read<W>(m));
   ws_cpu_cycles -= 1;
 }
 
 template <bool W>
-void mov_g_e_body(uint8_t m) {
+[[gnu::always_inline]] inline void mov_g_e_body(uint8_t m) {
   ws_cpu_reg_write<W>(m, ws_cpu_rm_read<W>(m));
   ws_cpu_cycles -= 1;
 }
