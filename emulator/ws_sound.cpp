@@ -188,6 +188,14 @@ int16_t remove_dc(int side, int32_t in) {
 
 int32_t clip16(int32_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : v; }
 
+// Steps of a counter at `count` or more past two periods; `count` keeps
+// the remainder. Out of line: the usual span is shorter.
+[[gnu::noinline]] uint32_t many_steps(uint32_t& count, uint32_t period) {
+    const uint32_t steps = count / period;
+    count -= steps * period;
+    return steps;
+}
+
 // One channel's counter over `cycles`; a counter only carries its
 // remainder, so a span split anywhere steps as the whole would.
 inline void step_channel(int c, uint8_t control, uint32_t cycles) {
@@ -201,16 +209,16 @@ inline void step_channel(int c, uint8_t control, uint32_t cycles) {
         steps = count >= period;
         count -= period & (0u - steps);
     } else {
-        steps = count / period;
-        count -= steps * period;
+        steps = many_steps(count, period);
     }
     unit.position[c] = uint8_t((unit.position[c] + steps) & 31);
     if (c == 3 && steps && (control & 0x80) && (ws_ports[WS_PORT_SND_NOISE] & 0x10)) step_noise(steps);
     unit.counter[c] = count;
 }
 
-// Part of a 128-cycle slot, up to a port access inside it.
-void advance(uint32_t cycles) {
+// Part of a 128-cycle slot, up to a port access inside it. Out of line:
+// most spans end a slot, and `run` stays small enough to inline.
+[[gnu::noinline]] void advance(uint32_t cycles) {
     const uint8_t control = ws_ports[WS_PORT_SND_CTRL];
     if ((control & 0x44) == 0x44) sweep_step(cycles);
     for (int c = 0; c < 4; ++c)
