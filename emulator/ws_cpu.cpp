@@ -337,7 +337,7 @@ namespace {
 constexpr int64_t kFreeInstructionLimit = 256;
 
 // Unmarked instructions run chained: each handler's wrapper starts the next
-// one through its own indirect jump, which the host predicts far better
+// one through its own indirect jump, which the host predicts better
 // than the loop's single call. A chain is cut after this many steps so that
 // builds without tail calls keep a bounded stack.
 constexpr int32_t kChainLength = 256;

@@ -188,8 +188,8 @@ int16_t remove_dc(int side, int32_t in) {
 
 int32_t clip16(int32_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : v; }
 
-// Steps of a counter at `count` or more past two periods; `count` keeps
-// the remainder. Out of line: the usual span is shorter.
+// The steps in a span of two periods or more; `count` keeps the
+// remainder. Out of line: spans are mostly shorter.
 [[gnu::noinline]] uint32_t many_steps(uint32_t& count, uint32_t period) {
     const uint32_t steps = count / period;
     count -= steps * period;
