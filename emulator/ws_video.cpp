@@ -162,12 +162,18 @@ inline uint8_t map_bases() { return ws_ports[WS_PORT_MAP_BASE] & (ws_video_mode 
 inline uint32_t sprite_table() { return uint32_t(ws_ports[WS_PORT_SPRITE_BASE] & (ws_video_mode ? 0x3F : 0x1F)) * 512; }
 
 // One whole tile row at `out`, 8 pixels, in the ways a processor offers.
+// `under` is the colour clear pixels take, or -1 to leave what is there.
 struct ScalarTiles {
   const uint16_t* colors;
+  int32_t under;
   void row(uint16_t* out, const uint8_t* px, uint32_t palette, bool opaque0) {
     const uint16_t* c = colors + palette * 16;
     if (opaque0) {
       for (int p = 0; p < 8; ++p) out[p] = c[px[p]];
+      return;
+    }
+    if (under >= 0) {
+      for (int p = 0; p < 8; ++p) out[p] = px[p] ? c[px[p]] : uint16_t(under);
       return;
     }
     uint64_t all;
@@ -183,8 +189,9 @@ struct ScalarTiles {
 // 16-entry byte tables, so one byte shuffle looks up 8 indices at once.
 // Split as a layer first uses a palette: most lines use only a few.
 struct Ssse3Tiles {
-  explicit Ssse3Tiles(const uint16_t* c) : colors(c) {}  // tables left unset: filled as used
+  Ssse3Tiles(const uint16_t* c, int32_t u) : colors(c), under(u) {}  // tables left unset: filled as used
   const uint16_t* colors;
+  int32_t under;
   uint32_t split = 0;
   __m128i table[16][2];  // [palette][0 low bytes, 1 high bytes]
 
@@ -205,9 +212,10 @@ struct Ssse3Tiles {
       return;
     }
     const __m128i clear = _mm_cmpeq_epi8(index, _mm_setzero_si128());
-    if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) return;
+    if (under < 0 && (_mm_movemask_epi8(clear) & 0xFF) == 0xFF) return;
     const __m128i keep = _mm_unpacklo_epi8(clear, clear);
-    _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(to)), _mm_andnot_si128(keep, color)));
+    const __m128i below = under < 0 ? _mm_loadu_si128(to) : _mm_set1_epi16(int16_t(under));
+    _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(keep, below), _mm_andnot_si128(keep, color)));
   }
 };
 #endif
@@ -239,8 +247,10 @@ template <int MODE, typename Tiles>
     const int xs = k * 8 - fine;
     const int p0 = x0 > xs ? x0 - xs : 0;
     const int p1 = x1 < xs + 7 ? x1 - xs : 7;
-    for (int p = p0; p <= p1; ++p)
+    for (int p = p0; p <= p1; ++p) {
       if (opaque0(palette) || px[p]) line[xs + p] = c[px[p]];
+      else if (tiles.under >= 0) line[xs + p] = uint16_t(tiles.under);
+    }
   };
   int k = (x0 + fine) >> 3;
   const int last = (x1 + fine) >> 3;
@@ -256,22 +266,25 @@ template <int MODE, typename Tiles>
 
 template <int MODE>
 void draw_layer_mode(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll_y,
-                     uint32_t map_base, int x0, int x1) {
-  ScalarTiles tiles{colors};
+                     uint32_t map_base, int x0, int x1, int32_t under) {
+  ScalarTiles tiles{colors, under};
   layer_loop<MODE>(tiles, line, scroll_x, scroll_y, map_base, x0, x1);
 }
 
 #if WS_VIDEO_SSSE3
 template <int MODE>
 __attribute__((target("ssse3"))) void draw_layer_mode_ssse3(uint16_t* line, const uint16_t* colors, int scroll_x,
-                                                             int scroll_y, uint32_t map_base, int x0, int x1) {
-  Ssse3Tiles tiles(colors);
+                                                             int scroll_y, uint32_t map_base, int x0, int x1,
+                                                             int32_t under) {
+  Ssse3Tiles tiles(colors, under);
   layer_loop<MODE>(tiles, line, scroll_x, scroll_y, map_base, x0, x1);
 }
 #endif
 
+// `under`: the colour the layer's clear pixels take, or -1 (the default)
+// to leave what is drawn there.
 void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll_y,
-                uint32_t map_base, int x0, int x1) {
+                uint32_t map_base, int x0, int x1, int32_t under = -1) {
   if (x0 < 0) x0 = 0;
   if (x1 > WS_SCREEN_WIDTH - 1) x1 = WS_SCREEN_WIDTH - 1;
   if (x0 > x1) return;
@@ -279,18 +292,18 @@ void draw_layer(uint16_t* line, const uint16_t* colors, int scroll_x, int scroll
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
   if (ssse3) {
     switch (ws_video_mode) {
-      case 0: return draw_layer_mode_ssse3<0>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
-      case 2: return draw_layer_mode_ssse3<2>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
-      case 6: return draw_layer_mode_ssse3<6>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
-      default: return draw_layer_mode_ssse3<7>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
+      case 0: return draw_layer_mode_ssse3<0>(line, colors, scroll_x, scroll_y, map_base, x0, x1, under);
+      case 2: return draw_layer_mode_ssse3<2>(line, colors, scroll_x, scroll_y, map_base, x0, x1, under);
+      case 6: return draw_layer_mode_ssse3<6>(line, colors, scroll_x, scroll_y, map_base, x0, x1, under);
+      default: return draw_layer_mode_ssse3<7>(line, colors, scroll_x, scroll_y, map_base, x0, x1, under);
     }
   }
 #endif
   switch (ws_video_mode) {
-    case 0: return draw_layer_mode<0>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
-    case 2: return draw_layer_mode<2>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
-    case 6: return draw_layer_mode<6>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
-    default: return draw_layer_mode<7>(line, colors, scroll_x, scroll_y, map_base, x0, x1);
+    case 0: return draw_layer_mode<0>(line, colors, scroll_x, scroll_y, map_base, x0, x1, under);
+    case 2: return draw_layer_mode<2>(line, colors, scroll_x, scroll_y, map_base, x0, x1, under);
+    case 6: return draw_layer_mode<6>(line, colors, scroll_x, scroll_y, map_base, x0, x1, under);
+    default: return draw_layer_mode<7>(line, colors, scroll_x, scroll_y, map_base, x0, x1, under);
   }
 }
 
@@ -453,12 +466,15 @@ void ws_video_render_line(uint16_t* framebuffer) {
   // Colour modes index all 256 colours; the mono display names a shade.
   uint8_t back = ws_ports[WS_PORT_BACK_COLOR];
   uint16_t background = ws_video_mode ? colors[back] : ws_color_scheme[ws_shade_lut[back & 7] & 15];
-  for (int x = 0; x < WS_SCREEN_WIDTH; ++x) line[x] = background;
 
+  // Screen 1 covers the whole line, so it lays the background under its
+  // clear pixels itself.
   uint8_t ctrl = ws_ports[WS_PORT_DISPLAY_CTRL];
   if (ctrl & 0x01) {
     draw_layer(line, colors, ws_ports[WS_PORT_SCR1_X], ws_ports[WS_PORT_SCR1_Y],
-               static_cast<uint32_t>(map_bases() & 0x0F) * 0x800, 0, WS_SCREEN_WIDTH - 1);
+               static_cast<uint32_t>(map_bases() & 0x0F) * 0x800, 0, WS_SCREEN_WIDTH - 1, background);
+  } else {
+    for (int x = 0; x < WS_SCREEN_WIDTH; ++x) line[x] = background;
   }
   uint32_t sprites[kSpritesPerLine];
   int count = (ctrl & 0x04) ? collect_sprites(sprites) : 0;
