@@ -92,6 +92,7 @@ uint8_t ws_cpu_fetch8_opening() {
       (waits ? ws_cpu_code.wait_words : ws_cpu_code.plain_words) = bytes - 1;
       ws_cpu_code.wait8 = ws_read_waits[0][p];
       ws_cpu_code.wait16 = ws_read_waits[1][p];
+      ws_cpu_code.cs = ws_cpu.sregs[WS_CS];
     }
   }
   ws_cpu.ip = uint16_t(ip + 1);
@@ -295,6 +296,8 @@ void enter_interrupt(uint32_t vector_address, int cost) {
 
 }  // namespace
 
+void ws_cpu_pages_changed() { ws_cpu_close_code_view(); }
+
 void ws_cpu_raise(uint32_t vector, int cost) { enter_interrupt(vector * 4, cost); }
 
 void ws_cpu_interrupt(uint32_t vector_address) {
@@ -369,7 +372,9 @@ const ws_cpu_handler kChainedTable[256] = {WS_CPU_OPCODES(WS_CPU_CHAINED)};
 
 int32_t ws_cpu_run(int32_t budget) {
   ws_cpu_cycles = budget;
-  ws_cpu_close_code_view();  // CS or the pages may have changed since the last run
+  // CS may have been set from outside since the last run (the pages tell
+  // the CPU themselves).
+  if (ws_cpu_code.cs != ws_cpu.sregs[WS_CS]) ws_cpu_close_code_view();
   // Halted: the whole run passes unless the controller requests.
   if (ws_cpu.halted) {
     if (!ws_irq.request) return budget > 0 ? budget : 0;

@@ -76,6 +76,9 @@ enum : int32_t {
 
 void ws_cpu_reset();
 int32_t ws_cpu_run(int32_t budget);          // cycles used
+// The memory map's pages moved: code the CPU reads straight from a page
+// is looked up again.
+void ws_cpu_pages_changed();
 void ws_cpu_interrupt(uint32_t vector_address);
 uint32_t ws_cpu_get_reg(int32_t id);
 void ws_cpu_set_reg(int32_t id, uint32_t value);

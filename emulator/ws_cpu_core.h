@@ -49,13 +49,15 @@ uint16_t ws_cpu_read16_waiting(uint32_t address);
 // Fetches at offsets below plain_bytes (a byte) or plain_words (a word)
 // wait nothing; below wait_bytes or wait_words they charge the page's
 // waits. Closed wherever CS or the pages can change: CS loads, port
-// accesses, the start of each run; the next fetch opens it again.
+// accesses, the memory map's changes, and a run that starts with another
+// CS than the view's (CS set from outside); the next fetch opens it again.
 struct WsCodeView {
   const uint8_t* bytes;
   uint32_t first;
   uint32_t plain_bytes, plain_words;
   uint32_t wait_bytes, wait_words;
   int32_t wait8, wait16;
+  uint16_t cs;
 };
 extern WsCodeView ws_cpu_code;
 

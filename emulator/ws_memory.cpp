@@ -8,6 +8,7 @@
 #include "ws_log.h"
 #include "ws_ports.h"
 #include "ws_bus.h"
+#include "ws_cpu.h"
 #include "ws_io.h"
 #include "ws_sound.h"
 #include "ws_state.h"
@@ -158,6 +159,7 @@ namespace {
         }
     }
     s_map_key = map_key();
+    ws_cpu_pages_changed();
 }
 
 }  // namespace
@@ -217,6 +219,7 @@ void ws_memory_init(uint8_t* image, uint32_t size) {
 }
 
 void ws_memory_map_changed() {
+    ws_cpu_pages_changed();
     s_map_key = kMapInvalid;
     std::memset(ws_read_pages, 0, sizeof ws_read_pages);
     std::memset(ws_wait_pages, 0, sizeof ws_wait_pages);

@@ -1,4 +1,6 @@
 // The physical memory map: internal RAM, SRAM and the ROM bank windows.
+#include <algorithm>
+#include <iterator>
 #include <random>
 
 #include "machine_fixture.h"
@@ -246,6 +248,33 @@ TEST_F(MemoryMapTest, BankPortWritesThroughThePortSwitchBanks) {
     EXPECT_EQ(ws_mem_read8(0x20000), image_[0x30000]);
     ws_port_write(0xC0, 0x00);
     EXPECT_EQ(ws_mem_read8(0x40005), image_[0x00005]);  // linear 4 of 4 banks
+}
+
+// The CPU reads code straight from the page under CS:IP and keeps that page
+// from one run to the next. Banks put back as a loaded state puts them, or
+// CS set from outside, between two runs: the next run reads the new code.
+TEST_F(MemoryMapTest, CodeFollowsBanksAndCsChangedBetweenRuns) {
+    std::vector<uint8_t> image = make_image(256 * KiB);
+    // At the start of banks 1 and 2: DS = 0, [0x100] = the bank's mark, stop.
+    for (uint8_t bank : {1, 2}) {
+        const uint8_t code[] = {0x31, 0xC0, 0x8E, 0xD8, 0xC6, 0x06, 0x00, 0x01, uint8_t(0x10 * bank), 0xEB, 0xFE};
+        std::copy(std::begin(code), std::end(code), image.begin() + bank * 0x10000);
+    }
+    install_image(std::move(image), 1);
+    ws_port_write(WS_PORT_BANK_ROM0, 1);
+    ws_port_write(WS_PORT_BANK_ROM1, 1);
+    const auto run_at = [](uint16_t cs) {
+        ws_internal_ram[0x100] = 0;
+        ws_cpu_set_reg(WS_REG_CS, cs);
+        ws_cpu_set_reg(WS_REG_IP, 0);
+        ws_cpu_run(200);
+        return ws_internal_ram[0x100];
+    };
+    EXPECT_EQ(run_at(0x2000), 0x10);
+    ws_ports[WS_PORT_BANK_ROM0] = 2;  // as a loaded state sets it
+    ws_record_changed();
+    EXPECT_EQ(run_at(0x2000), 0x20);
+    EXPECT_EQ(run_at(0x3000), 0x10);  // the same IP, another CS, the same pages
 }
 
 }  // namespace
