@@ -351,13 +351,33 @@ int32_t s_chain_left;
 
 extern const ws_cpu_handler kChainedTable[256];
 
+// A chained instruction starts with no interrupt or trap due (or the chain
+// would have ended). Only these handlers can make one due: port access (the
+// controller's request), IF, TF or a shadow set, and the prefixes, which run
+// another instruction. Every other handler leaves the request, IF and TF as
+// they were, or clears IF and TF (entering an interrupt), so the chain skips
+// the test after it.
+template <ws_cpu_handler H>
+constexpr bool may_make_interrupt_due() {
+  constexpr ws_cpu_handler kHandlers[] = {
+      ws_op_in_al_ib, ws_op_in_ax_ib, ws_op_out_ib_al, ws_op_out_ib_ax, ws_op_in_al_dx, ws_op_in_ax_dx,
+      ws_op_out_dx_al, ws_op_out_dx_ax, ws_op_insb, ws_op_insw, ws_op_outsb, ws_op_outsw,
+      ws_op_sti, ws_op_popf, ws_op_sahf, ws_op_iret, ws_op_pop_seg<WS_SS>, ws_op_mov_sw_ew, ws_op_hlt,
+      ws_op_seg_prefix<WS_ES>, ws_op_seg_prefix<WS_CS>, ws_op_seg_prefix<WS_SS>, ws_op_seg_prefix<WS_DS>,
+      ws_op_lock, ws_op_rep, ws_op_repne};
+  for (ws_cpu_handler h : kHandlers)
+    if (h == H) return true;
+  return false;
+}
+
 // The loop's checks between two instructions, in its order; anything
 // unusual goes back to the loop.
 template <ws_cpu_handler H>
 void chained() {
   H();
   if (--s_chain_left == 0 || ws_cpu_cycles <= 0) return;
-  if ((ws_irq.request & ws_cpu.irq_enable) | ws_cpu.trap_flag) return;
+  if constexpr (may_make_interrupt_due<H>())
+    if ((ws_irq.request & ws_cpu.irq_enable) | ws_cpu.trap_flag) return;
   ++ws_cpu.stamp;
   return kChainedTable[ws_cpu_fetch8()]();
 }

@@ -1,8 +1,8 @@
 ; Where a pending interrupt lands after the instructions that hold it off
 ; for one more instruction, a level request that is never acknowledged,
-; and repeat prefixes with segment prefixes after them. Result i is the
-; word at 0x0400 + 2i (test.ini says what each holds); DONE_MARK goes to
-; 0x04FE at the end.
+; repeat prefixes with segment prefixes after them, and SS loads with IF
+; already set. Result i is the word at 0x0400 + 2i (test.ini says what
+; each holds); DONE_MARK goes to 0x04FE at the end.
 ;
 ; Each shadow case runs with IF clear while the serial send request is
 ; pending (the port enabled, nothing connected: a level request), then
@@ -287,6 +287,36 @@ start:
     xor al, al
     out IO_TIMER_CTRL, al
     out IO_INT_ENABLE, al
+
+    ; 22-23: with IF set, an SS load holds off only the instruction after
+    ; it: the request that this OUT raises is taken right after the OUT.
+    VECTOR landing, 0
+    mov al, 0xFF
+    out IO_INT_ACK, al              ; nothing latched from the timer
+    mov al, 0x80
+    out IO_SERIAL_CTRL, al
+    sti
+    mov bx, ss
+    mov al, 0x01
+.c22:
+    mov ss, bx
+    out IO_INT_ENABLE, al
+    nop
+    nop
+    cli
+    LANDING 22, .c22
+    sti
+    mov al, 0x01
+    push ss
+.c23:
+    pop ss
+    out IO_INT_ENABLE, al
+    nop
+    nop
+    cli
+    LANDING 23, .c23
+    xor al, al
+    out IO_SERIAL_CTRL, al
 
     mov word [RES + 0xFE], DONE_MARK
 .idle:
