@@ -356,19 +356,24 @@ extern const ws_cpu_handler kChainedTable[256];
 // controller's request), IF, TF or a shadow set, and the prefixes, which run
 // another instruction. Every other handler leaves the request, IF and TF as
 // they were, or clears IF and TF (entering an interrupt), so the chain skips
-// the test after it.
+// the test after it. (Specialised rather than looked up: function addresses
+// do not compare as constants in position-independent code.)
 template <ws_cpu_handler H>
-constexpr bool may_make_interrupt_due() {
-  constexpr ws_cpu_handler kHandlers[] = {
-      ws_op_in_al_ib, ws_op_in_ax_ib, ws_op_out_ib_al, ws_op_out_ib_ax, ws_op_in_al_dx, ws_op_in_ax_dx,
-      ws_op_out_dx_al, ws_op_out_dx_ax, ws_op_insb, ws_op_insw, ws_op_outsb, ws_op_outsw,
-      ws_op_sti, ws_op_popf, ws_op_sahf, ws_op_iret, ws_op_pop_seg<WS_SS>, ws_op_mov_sw_ew, ws_op_hlt,
-      ws_op_seg_prefix<WS_ES>, ws_op_seg_prefix<WS_CS>, ws_op_seg_prefix<WS_SS>, ws_op_seg_prefix<WS_DS>,
-      ws_op_lock, ws_op_rep, ws_op_repne};
-  for (ws_cpu_handler h : kHandlers)
-    if (h == H) return true;
-  return false;
-}
+constexpr bool kMayMakeInterruptDue = false;
+#define WS_CPU_MAY_MAKE_DUE(H) \
+  template <>              \
+  constexpr bool kMayMakeInterruptDue<H> = true;
+WS_CPU_MAY_MAKE_DUE(ws_op_in_al_ib) WS_CPU_MAY_MAKE_DUE(ws_op_in_ax_ib) WS_CPU_MAY_MAKE_DUE(ws_op_out_ib_al)
+WS_CPU_MAY_MAKE_DUE(ws_op_out_ib_ax) WS_CPU_MAY_MAKE_DUE(ws_op_in_al_dx) WS_CPU_MAY_MAKE_DUE(ws_op_in_ax_dx)
+WS_CPU_MAY_MAKE_DUE(ws_op_out_dx_al) WS_CPU_MAY_MAKE_DUE(ws_op_out_dx_ax) WS_CPU_MAY_MAKE_DUE(ws_op_insb)
+WS_CPU_MAY_MAKE_DUE(ws_op_insw) WS_CPU_MAY_MAKE_DUE(ws_op_outsb) WS_CPU_MAY_MAKE_DUE(ws_op_outsw)
+WS_CPU_MAY_MAKE_DUE(ws_op_sti) WS_CPU_MAY_MAKE_DUE(ws_op_popf) WS_CPU_MAY_MAKE_DUE(ws_op_sahf)
+WS_CPU_MAY_MAKE_DUE(ws_op_iret) WS_CPU_MAY_MAKE_DUE(ws_op_pop_seg<WS_SS>) WS_CPU_MAY_MAKE_DUE(ws_op_mov_sw_ew)
+WS_CPU_MAY_MAKE_DUE(ws_op_hlt) WS_CPU_MAY_MAKE_DUE(ws_op_seg_prefix<WS_ES>)
+WS_CPU_MAY_MAKE_DUE(ws_op_seg_prefix<WS_CS>) WS_CPU_MAY_MAKE_DUE(ws_op_seg_prefix<WS_SS>)
+WS_CPU_MAY_MAKE_DUE(ws_op_seg_prefix<WS_DS>) WS_CPU_MAY_MAKE_DUE(ws_op_lock) WS_CPU_MAY_MAKE_DUE(ws_op_rep)
+WS_CPU_MAY_MAKE_DUE(ws_op_repne)
+#undef WS_CPU_MAY_MAKE_DUE
 
 // The loop's checks between two instructions, in its order; anything
 // unusual goes back to the loop.
@@ -376,7 +381,7 @@ template <ws_cpu_handler H>
 void chained() {
   H();
   if (--s_chain_left == 0 || ws_cpu_cycles <= 0) return;
-  if constexpr (may_make_interrupt_due<H>())
+  if constexpr (kMayMakeInterruptDue<H>)
     if ((ws_irq.request & ws_cpu.irq_enable) | ws_cpu.trap_flag) return;
   ++ws_cpu.stamp;
   return kChainedTable[ws_cpu_fetch8()]();
