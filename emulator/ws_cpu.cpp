@@ -356,8 +356,9 @@ extern const ws_cpu_handler kChainedTable[256];
 // controller's request), IF, TF or a shadow set, and the prefixes, which run
 // another instruction. Every other handler leaves the request, IF and TF as
 // they were, or clears IF and TF (entering an interrupt), so the chain skips
-// the test after it. (Specialised rather than looked up: function addresses
-// do not compare as constants in position-independent code.)
+// the test after it. (Specialised rather than looked up in a list: with the
+// sanitizers on, GCC takes no comparison of two function addresses as a
+// constant.)
 template <ws_cpu_handler H>
 constexpr bool kMayMakeInterruptDue = false;
 #define WS_CPU_MAY_MAKE_DUE(H) \
