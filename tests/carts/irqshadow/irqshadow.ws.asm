@@ -19,6 +19,7 @@
 %define COUNT      0x0602           ; word: handler runs
 %define LOG_END    0x0604           ; word: next free LOG word
 %define ASTRAY     0x0606           ; word: REP interrupts that returned elsewhere
+%define SS_COPY    0x0608           ; word: SS, for an SS load from memory
 %define LOG        0x0610           ; return offsets, one word per run
 %define COPY_SRC   0x2000
 %define COPY_DST   0x3000
@@ -288,7 +289,7 @@ start:
     out IO_TIMER_CTRL, al
     out IO_INT_ENABLE, al
 
-    ; 22-23: with IF set, an SS load holds off only the instruction after
+    ; 22-24: with IF set, an SS load holds off only the instruction after
     ; it: the request that this OUT raises is taken right after the OUT.
     VECTOR landing, 0
     mov al, 0xFF
@@ -315,6 +316,17 @@ start:
     nop
     cli
     LANDING 23, .c23
+    ; 24: the same when the load reads memory through a segment prefix.
+    mov [SS_COPY], ss
+    sti
+    mov al, 0x01
+.c24:
+    mov ss, [es:SS_COPY]
+    out IO_INT_ENABLE, al
+    nop
+    nop
+    cli
+    LANDING 24, .c24
     xor al, al
     out IO_SERIAL_CTRL, al
 
